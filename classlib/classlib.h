@@ -34,3 +34,5 @@
 #include "classlib/CMap.h"
 #include "classlib/CMapStringToString.h"
 #include "classlib/CMapStringToPtr.h"
+
+#include "classlib/AfxParseURL.h"
