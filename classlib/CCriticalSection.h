@@ -1,19 +1,25 @@
 #pragma once
-// Re-entrant lock for the threads of one process. The time-out of Lock is not used: it waits.
-#include <windows.h>
+// A re-entrant critical section (the same thread may lock it again).
 #include "classlib/CSyncObject.h"
 
 class CCriticalSection : public CSyncObject {
 public:
-    CCriticalSection() noexcept;
-    ~CCriticalSection() override;
+    CCriticalSection() { ::InitializeCriticalSection(&m_sect); }
+    ~CCriticalSection() override { ::DeleteCriticalSection(&m_sect); }
 
-    BOOL Lock() noexcept;
-    BOOL Lock(DWORD timeout) override;
-    BOOL Unlock() override;
-    using CSyncObject::Unlock;
+    // A critical section has no time-out: every lock waits until it is granted.
+    BOOL Lock(DWORD /*timeout*/ = INFINITE) override
+    {
+        ::EnterCriticalSection(&m_sect);
+        return TRUE;
+    }
+    BOOL Unlock() override
+    {
+        ::LeaveCriticalSection(&m_sect);
+        return TRUE;
+    }
 
-    operator CRITICAL_SECTION*() noexcept { return &m_sect; }
+    operator CRITICAL_SECTION*() { return &m_sect; }
 
     CRITICAL_SECTION m_sect;
 };

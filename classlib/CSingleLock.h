@@ -1,23 +1,34 @@
 #pragma once
-// Holds one CSyncObject for a scope: released by Unlock or at the latest by the destructor.
-#include <windows.h>
+// Holds a lock on one synchronisation object for a scope.
 #include "classlib/CSyncObject.h"
 
 class CSingleLock {
 public:
-    explicit CSingleLock(CSyncObject* object, BOOL initialLock = FALSE);
-    ~CSingleLock();
+    explicit CSingleLock(CSyncObject* object, BOOL initialLock = FALSE) : m_pObject(object)
+    {
+        if (initialLock)
+            Lock();
+    }
+    ~CSingleLock() { Unlock(); }
 
     CSingleLock(const CSingleLock&) = delete;
     CSingleLock& operator=(const CSingleLock&) = delete;
 
-    // Already held: TRUE at once (the object is not acquired twice).
-    BOOL Lock(DWORD timeout = INFINITE);
-    BOOL Unlock();
-    BOOL Unlock(LONG count, LPLONG previousCount = nullptr);
-    BOOL IsLocked() const noexcept { return m_bAcquired; }
+    BOOL Lock(DWORD timeout = INFINITE)
+    {
+        if (!m_bAcquired && m_pObject)
+            m_bAcquired = m_pObject->Lock(timeout);
+        return m_bAcquired;
+    }
+    BOOL Unlock()
+    {
+        if (m_bAcquired && m_pObject)
+            m_bAcquired = !m_pObject->Unlock();
+        return !m_bAcquired;
+    }
+    BOOL IsLocked() const { return m_bAcquired; }
 
-protected:
+private:
     CSyncObject* m_pObject;
-    BOOL m_bAcquired;
+    BOOL m_bAcquired = FALSE;
 };

@@ -1,15 +1,22 @@
 #pragma once
-// Base of the objects a CSingleLock can hold.
+// Base of the class library's synchronisation objects.
 #include <windows.h>
+
 #include "classlib/CObject.h"
 
 class CSyncObject : public CObject {
 public:
-    // TRUE when the object was acquired within the time-out.
+    explicit CSyncObject(LPCWSTR name = nullptr) { (void)name; }
+    ~CSyncObject() override
+    {
+        if (m_hObject)
+            ::CloseHandle(m_hObject);
+    }
+
     virtual BOOL Lock(DWORD timeout = INFINITE) = 0;
     virtual BOOL Unlock() = 0;
-    virtual BOOL Unlock(LONG count, LPLONG previousCount = nullptr);
 
-protected:
-    CSyncObject() = default;
+    operator HANDLE() const { return m_hObject; }
+
+    HANDLE m_hObject = nullptr;   // stays null for objects without a kernel handle
 };

@@ -13,6 +13,10 @@
 #include "classlib/CObject.h"
 #include "classlib/CString.h"
 
+#include "classlib/CSyncObject.h"
+#include "classlib/CCriticalSection.h"
+#include "classlib/CSingleLock.h"
+
 #include "classlib/CException.h"
 #include "classlib/CSimpleException.h"
 #include "classlib/CMemoryException.h"
@@ -37,10 +41,6 @@
 #include "classlib/CFileStatus.h"
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
-
-#include "classlib/CSyncObject.h"
-#include "classlib/CCriticalSection.h"
-#include "classlib/CSingleLock.h"
 
 #include "classlib/AfxParseURL.h"
 
