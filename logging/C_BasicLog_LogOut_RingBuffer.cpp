@@ -1,0 +1,86 @@
+#include "logging/C_BasicLog_LogOut_RingBuffer.h"
+
+#include "logging/basic_log.h"
+
+#include <algorithm>
+#include <cwchar>
+
+C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(DWORD capacity)
+    : m_pText(new wchar_t[capacity ? capacity : 1]), m_nCapacity(capacity), m_nFill(0),
+      m_nWritePos(0), m_nLevel(LOG_DEBUG3)
+{
+    ::InitializeCriticalSection(&m_lock);
+}
+
+C_BasicLog_LogOut_RingBuffer::~C_BasicLog_LogOut_RingBuffer()
+{
+    ::DeleteCriticalSection(&m_lock);
+    delete[] m_pText;
+}
+
+void C_BasicLog_LogOut_RingBuffer::Put(const wchar_t* units, size_t count)
+{
+    // Same result as storing unit by unit: only the last `capacity` units can survive.
+    if (count > m_nCapacity) {
+        const size_t skipped = count - m_nCapacity;
+        units += skipped;
+        m_nWritePos = static_cast<DWORD>((m_nWritePos + skipped) % m_nCapacity);
+        count = m_nCapacity;
+    }
+    const size_t first = std::min<size_t>(count, m_nCapacity - m_nWritePos);
+    wmemcpy(m_pText + m_nWritePos, units, first);
+    wmemcpy(m_pText, units + first, count - first);
+    m_nWritePos = static_cast<DWORD>((m_nWritePos + count) % m_nCapacity);
+    m_nFill = static_cast<DWORD>(std::min<size_t>(m_nFill + count, m_nCapacity));
+}
+
+void C_BasicLog_LogOut_RingBuffer::Write(int level, LPCWSTR line)
+{
+    if (m_nLevel < level)
+        return;
+    ::EnterCriticalSection(&m_lock);
+    // A ring without storage keeps nothing.
+    if (m_nCapacity > 0) {
+        if (line)
+            Put(line, wcslen(line));
+        Put(L"\r\n", 2);
+    }
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void C_BasicLog_LogOut_RingBuffer::Enumerate(BasicLog_RingEnumProc callback, void* context) const
+{
+    if (!callback || m_nFill == 0)
+        return;
+    if (m_nFill == m_nCapacity) {
+        if (!callback(m_pText + m_nWritePos, (m_nCapacity - m_nWritePos) * sizeof(wchar_t), context))
+            return;
+        if (m_nWritePos > 0)
+            callback(m_pText, m_nWritePos * sizeof(wchar_t), context);
+    } else {
+        callback(m_pText, m_nFill * sizeof(wchar_t), context);
+    }
+}
+
+BOOL C_BasicLog_LogOut_RingBuffer::Resize(DWORD capacity)
+{
+    ::EnterCriticalSection(&m_lock);
+    const BOOL resized = !HasWrapped();
+    if (resized) {
+        capacity = std::max(capacity, m_nFill);
+        wchar_t* text = nullptr;
+        try {
+            text = new wchar_t[capacity ? capacity : 1];
+        } catch (...) {
+            ::LeaveCriticalSection(&m_lock);
+            throw;
+        }
+        wmemcpy(text, m_pText, m_nFill);
+        delete[] m_pText;
+        m_pText = text;
+        m_nCapacity = capacity;
+        m_nWritePos = capacity ? m_nFill % capacity : 0;
+    }
+    ::LeaveCriticalSection(&m_lock);
+    return resized;
+}

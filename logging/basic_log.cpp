@@ -1,0 +1,442 @@
+#include "logging/basic_log.h"
+
+#include "logging/C_BasicLog_LogOut.h"
+#include "classlib/Format.h"
+#include "classlib/Seams.h"
+#if __has_include("classlib/classlib.h")
+#include "classlib/classlib.h"
+#endif
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+C_BasicLog_Log* g_pBasicLog = nullptr;
+DWORD g_nBasicLogLineNo = 0;
+
+namespace {
+
+const wchar_t* const kLevelNames[] = {
+    L"LOG_EMERG  ", L"LOG_ALERT  ", L"LOG_CRIT   ", L"LOG_ERR    ",
+    L"LOG_WARNING", L"LOG_NOTICE ", L"LOG_INFO   ", L"LOG_DEBUG  ",
+    L"LOG_DEBUG2 ", L"LOG_DEBUG3 ", L"LOG_DEBUG4 ",
+};
+const wchar_t kUnknownLevel[] = L"UNKNOWN    ";
+constexpr size_t kLevelNameChars = 11;
+constexpr size_t kDistanceChars = 7;
+
+// The prefix is on every line, so its numbers are written by hand rather than through printf.
+wchar_t* PutDecimal(wchar_t* at, unsigned long value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+wchar_t* PutDecimal(wchar_t* at, unsigned long value)
+{
+    wchar_t digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n)
+        *at++ = digits[--n];
+    return at;
+}
+
+wchar_t* PutHex8(wchar_t* at, unsigned long value)
+{
+    static const wchar_t hex[] = L"0123456789abcdef";
+    for (int i = 7; i >= 0; --i) {
+        at[i] = hex[value & 0xF];
+        value >>= 4;
+    }
+    return at + 8;
+}
+
+// Seven characters: "###### " beyond 9,999 ms, blanks for 0, else "+S.mmm ".
+void PutDistance(wchar_t* at, LONGLONG ms)
+{
+    if (ms > 9999 || ms < -9999) {
+        wmemcpy(at, L"###### ", kDistanceChars);
+        return;
+    }
+    if (ms == 0) {
+        wmemset(at, L' ', kDistanceChars);
+        return;
+    }
+    const unsigned long magnitude = static_cast<unsigned long>(ms < 0 ? -ms : ms);
+    at[0] = ms < 0 ? L'-' : L'+';
+    at[1] = static_cast<wchar_t>(L'0' + magnitude / 1000);
+    at[2] = L'.';
+    PutDecimal(at + 3, magnitude % 1000, 3);
+    at[6] = L' ';
+}
+
+void AssignKeep(CString* keep, const wchar_t* text);
+
+} // namespace
+
+LPCWSTR BasicLog_LevelName(int level)
+{
+    if (level < LOG_EMERG || level > LOG_DEBUG4)
+        return kUnknownLevel;
+    return kLevelNames[level];
+}
+
+class C_BasicLog_Log::Lock
+{
+public:
+    explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { ::EnterCriticalSection(&m_cs); }
+    ~Lock() { ::LeaveCriticalSection(&m_cs); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output)
+    : m_pOutput(nullptr), m_nDepth(0), m_ftLast(0), m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
+{
+    ::InitializeCriticalSection(&m_lock);
+    SetOutput(output);
+}
+
+C_BasicLog_Log::~C_BasicLog_Log()
+{
+    delete[] m_pMessage;
+    delete[] m_pLine;
+    ::DeleteCriticalSection(&m_lock);
+}
+
+bool C_BasicLog_Log::Enabled(C_BasicLog_LogOut* output, int level) const
+{
+    return output && output->GetLevel() >= level;
+}
+
+bool C_BasicLog_Log::MayWrite(int level) const
+{
+    return Enabled(m_pOutput.load(std::memory_order_acquire), level);
+}
+
+BOOL C_BasicLog_Log::IsLevelEnabled(int level)
+{
+    Lock lock(m_lock);
+    return Enabled(m_pOutput.load(std::memory_order_relaxed), level);
+}
+
+void C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output)
+{
+    Lock lock(m_lock);
+    m_pOutput.store(output, std::memory_order_release);
+}
+
+C_BasicLog_LogOut* C_BasicLog_Log::ReplaceOutput(C_BasicLog_LogOut* output)
+{
+    Lock lock(m_lock);
+    return m_pOutput.exchange(output, std::memory_order_acq_rel);
+}
+
+C_BasicLog_LogOut* C_BasicLog_Log::DetachOutput()
+{
+    return ReplaceOutput(nullptr);
+}
+
+void C_BasicLog_Log::IncDepth()
+{
+    Lock lock(m_lock);
+    ++m_nDepth;
+}
+
+void C_BasicLog_Log::DecDepth()
+{
+    Lock lock(m_lock);
+    if (m_nDepth > 0)
+        --m_nDepth;
+}
+
+void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* keep)
+{
+    Lock lock(m_lock);
+    WriteLocked(level, format, args, keep);
+}
+
+void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CString* keep)
+{
+    C_BasicLog_LogOut* const output = m_pOutput.load(std::memory_order_relaxed);
+    if (!output || output->IsDisabled())
+        return;
+    const bool enabled = Enabled(output, level);
+    if (!enabled && !keep)
+        return;
+    if (m_nDepth >= output->GetMaxDepth())
+        return;
+
+    // An output that writes back into the log on this thread gets buffers of its own.
+    wchar_t* message = m_pMessage;
+    wchar_t* line = m_pLine;
+    std::unique_ptr<wchar_t[]> nestedMessage, nestedLine;
+    if (m_nBusy > 0 || !message || !line) {
+        nestedMessage.reset(new (std::nothrow) wchar_t[kBufferChars]);
+        nestedLine.reset(new (std::nothrow) wchar_t[kBufferChars]);
+        if (!nestedMessage || !nestedLine)
+            return;
+        if (m_nBusy > 0) {
+            message = nestedMessage.get();
+            line = nestedLine.get();
+        } else {
+            m_pMessage = message = nestedMessage.release();
+            m_pLine = line = nestedLine.release();
+        }
+    }
+
+    const UINT flags = output->GetPrefixFlags();
+    wchar_t prefix[kPrefixChars];
+    size_t distanceAt = 0;
+    const size_t prefixLength = BuildPrefix(prefix, flags, level, &distanceAt);
+
+    const size_t messageLength =
+        static_cast<size_t>(KvFormatting::IntoV(message, kBufferChars, format, args));
+    if (!enabled) {
+        AssignKeep(keep, message);
+        return;
+    }
+
+    ++m_nBusy;
+    WriteLines(output, level, prefix, prefixLength, flags, distanceAt, message, messageLength, line);
+    --m_nBusy;
+}
+
+size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, size_t* distanceAt)
+{
+    wchar_t* at = prefix;
+    if (flags & BASICLOG_PREFIX_LINENO) {
+        at = PutDecimal(at, g_nBasicLogLineNo++, 10);
+        *at++ = L' ';
+    }
+    if (flags & BASICLOG_PREFIX_LEVEL) {
+        wmemcpy(at, BasicLog_LevelName(level), kLevelNameChars);
+        at += kLevelNameChars;
+        *at++ = L' ';
+    }
+    if (flags & BASICLOG_PREFIX_TIME) {
+        SYSTEMTIME now = {};
+        KvSeams::LocalTime(&now);
+        FILETIME ft = {};
+        ::SystemTimeToFileTime(&now, &ft);
+        const ULONGLONG stamp = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        const LONGLONG ms = static_cast<LONGLONG>(stamp - m_ftLast) / 10000;
+        m_ftLast = stamp;
+
+        at = PutDecimal(at, now.wDay, 2);    *at++ = L'.';
+        at = PutDecimal(at, now.wMonth, 2);  *at++ = L'.';
+        at = PutDecimal(at, now.wYear, 4);   *at++ = L' ';
+        at = PutDecimal(at, now.wHour, 2);   *at++ = L':';
+        at = PutDecimal(at, now.wMinute, 2); *at++ = L':';
+        at = PutDecimal(at, now.wSecond, 2); *at++ = L'.';
+        at = PutDecimal(at, now.wMilliseconds, 3);
+        *at++ = L' ';
+        *distanceAt = static_cast<size_t>(at - prefix);
+        PutDistance(at, ms);
+        at += kDistanceChars;
+        *at++ = L' ';
+    }
+    if (flags & BASICLOG_PREFIX_IDS) {
+        *at++ = L'[';
+        at = PutDecimal(at, ::GetCurrentProcessId());
+        *at++ = L':'; *at++ = L'0'; *at++ = L'x';
+        at = PutHex8(at, ::GetCurrentThreadId());
+        *at++ = L']';
+    }
+    // At most 100 characters so far; the tabs fill up to the prefix's capacity.
+    size_t length = static_cast<size_t>(at - prefix);
+    const size_t room = kPrefixChars - 1 - length;
+    const size_t tabs = m_nDepth < room ? m_nDepth + 1 : room;
+    wmemset(at, L'\t', tabs);
+    length += tabs;
+    prefix[length] = L'\0';
+    return length;
+}
+
+void C_BasicLog_Log::WriteLines(C_BasicLog_LogOut* output, int level, const wchar_t* prefix,
+                                size_t prefixLength, UINT flags, size_t distanceAt,
+                                const wchar_t* message, size_t messageLength, wchar_t* line)
+{
+    wmemcpy(line, prefix, prefixLength);
+    const size_t room = kBufferChars - 1 - prefixLength;
+    const wchar_t* start = message;
+    const wchar_t* const end = message + messageLength;
+    for (bool first = true;; first = false) {
+        const wchar_t* stop = start;
+        while (stop < end && *stop != L'\n')
+            ++stop;
+        if (!first && (flags & BASICLOG_PREFIX_TIME))
+            wmemset(line + distanceAt, L' ', kDistanceChars);
+
+        const size_t count = static_cast<size_t>(stop - start) < room ? static_cast<size_t>(stop - start) : room;
+        wchar_t* out = line + prefixLength;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = start[i] == L'\r' ? L' ' : start[i];
+        out[count] = L'\0';
+        output->Write(level, line);
+
+        if (stop == end)
+            break;
+        start = stop + 1;   // past the LF; a final LF gives one more, empty line
+    }
+}
+
+void C_BasicLog_Log::HexDump(int level, LPCWSTR title, const BYTE* data, int length,
+                             BOOL noDump, BOOL noLength)
+{
+    Lock lock(m_lock);
+    if (!Enabled(m_pOutput.load(std::memory_order_relaxed), level))
+        return;
+
+    PrintLocked(level, title ? title : L"", noLength ? 0 : length);
+    IncDepth();
+    if (noDump) {
+        PrintLocked(level, L"%s", data ? L"<data>" : L"NULL");
+    } else if (!data) {
+        PrintLocked(level, L"%s", L"NULL");
+    } else {
+        static const wchar_t hex[] = L"0123456789abcdef";
+        for (int offset = 0; offset < length; offset += 16) {
+            const int count = length - offset < 16 ? length - offset : 16;
+            wchar_t text[16 + 16 + 16 * 3 + 1];
+            int at = KvFormatting::Into(text, 16, L"%04lx: ", static_cast<unsigned long>(offset));
+            for (int i = 0; i < 16; ++i) {
+                wchar_t cell = L' ';
+                if (i < count) {
+                    const BYTE b = data[offset + i];
+                    cell = (b < 0x20 || b > 0x7F) ? L'.' : static_cast<wchar_t>(b);
+                }
+                text[at++] = cell;
+            }
+            for (int i = 0; i < count; ++i) {
+                const BYTE b = data[offset + i];
+                text[at++] = L' ';
+                text[at++] = hex[b >> 4];
+                text[at++] = hex[b & 0xF];
+            }
+            text[at] = L'\0';
+            PrintLocked(level, L"%s", text);
+        }
+    }
+    DecDepth();
+}
+
+void C_BasicLog_Log::PrintLocked(int level, LPCWSTR format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteLocked(level, format, args, nullptr);
+    va_end(args);
+}
+
+void BasicLog_WriteV(C_BasicLog_Log* log, int level, LPCWSTR format, va_list args)
+{
+    if (log && log->MayWrite(level))
+        log->WriteV(level, format, args, nullptr);
+}
+
+void BasicLog_Write(C_BasicLog_Log* log, int level, LPCWSTR format, ...)
+{
+    // A disabled level costs no lock and no formatting.
+    if (!log || !log->MayWrite(level))
+        return;
+    va_list args;
+    va_start(args, format);
+    log->WriteV(level, format, args, nullptr);
+    va_end(args);
+}
+
+BOOL BasicLog_IsLevelEnabled(C_BasicLog_Log* log, int level)
+{
+    return log ? log->IsLevelEnabled(level) : FALSE;
+}
+
+void BasicLog_HexDump(C_BasicLog_Log* log, int level, LPCWSTR title, const BYTE* data, int length,
+                      BOOL noDump, BOOL noLength)
+{
+    if (log)
+        log->HexDump(level, title, data, length, noDump, noLength);
+}
+
+void BasicLog_IncDepth(C_BasicLog_Log* log)
+{
+    if (log)
+        log->IncDepth();
+}
+
+void BasicLog_DecDepth(C_BasicLog_Log* log)
+{
+    if (log)
+        log->DecDepth();
+}
+
+void BasicLog_WriteSource(LPCWSTR file, int line, LPCWSTR message)
+{
+    C_BasicLog_Log* const log = g_pBasicLog;
+    if (!log || !log->MayWrite(LOG_DEBUG))
+        return;
+    const std::wstring text =
+        KvFormatting::ToString(L"LOG_WRITE[File: %s, Line: %d]\n%s", file ? file : L"", line,
+                               message ? message : L"");
+    size_t start = 0;
+    do {
+        const std::wstring piece = text.substr(start, kLogWritePiece);
+        BasicLog_Write(log, LOG_DEBUG, L"%s", piece.c_str());
+        start += kLogWritePiece;
+    } while (start < text.size());
+}
+
+namespace {
+
+std::atomic<BasicLog_XmlWriter> g_xmlWriter{nullptr};
+
+} // namespace
+
+BasicLog_XmlWriter BasicLog_SetXmlWriter(BasicLog_XmlWriter writer)
+{
+    return g_xmlWriter.exchange(writer);
+}
+
+void BasicLog_WriteXml(C_BasicLog_Log* log, LPCWSTR title, IUnknown* document)
+{
+    if (!log)
+        return;
+    if (const BasicLog_XmlWriter writer = g_xmlWriter.load())
+        writer(log, LOG_DEBUG, title, document);
+    else
+        BasicLog_Write(log, LOG_DEBUG, L"%s", title ? title : L"");
+}
+
+void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document)
+{
+    C_BasicLog_Log* const log = g_pBasicLog;
+    if (!log)
+        return;
+    const std::wstring title =
+        KvFormatting::ToString(L"LOG_WRITE_XML[File: %s Line: %d]\n", file ? file : L"", line);
+    BasicLog_WriteXml(log, title.c_str(), document);
+}
+
+namespace {
+
+#if __has_include("classlib/classlib.h")
+void AssignKeep(CString* keep, const wchar_t* text)
+{
+    *keep = text;
+}
+#else
+void AssignKeep(CString*, const wchar_t*) {}
+#endif
+
+} // namespace

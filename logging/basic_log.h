@@ -1,0 +1,138 @@
+#pragma once
+// The module's logging library: one log object per process, reached through g_pBasicLog.
+// Lines are formatted printf-style, prefixed and handed to exactly one output.
+#include <windows.h>
+#include <unknwn.h>
+#include <atomic>
+#include <cstdarg>
+
+class CString;
+class C_BasicLog_LogOut;
+
+// Levels: lower is more severe.
+enum : int {
+    LOG_EMERG   = 0,
+    LOG_ALERT   = 1,
+    LOG_CRIT    = 2,
+    LOG_ERR     = 3,
+    LOG_WARNING = 4,
+    LOG_NOTICE  = 5,
+    LOG_INFO    = 6,
+    LOG_DEBUG   = 7,
+    LOG_DEBUG2  = 8,
+    LOG_DEBUG3  = 9,
+    LOG_DEBUG4  = 10,
+};
+// An output at this level takes every line; a line at this level reaches only such an output.
+constexpr int LOG_ALL_LINES = 255;
+
+// Parts of the line prefix, as returned by C_BasicLog_LogOut::GetPrefixFlags.
+enum : UINT {
+    BASICLOG_PREFIX_LINENO = 0x1,   // running number
+    BASICLOG_PREFIX_LEVEL  = 0x2,   // level name
+    BASICLOG_PREFIX_TIME   = 0x4,   // local date and time, distance to the previous line
+    BASICLOG_PREFIX_IDS    = 0x8,   // process and thread id
+    BASICLOG_PREFIX_ALL    = 0xF,
+};
+
+// Name of a level padded to 11 characters; "UNKNOWN    " outside LOG_EMERG..LOG_DEBUG4.
+LPCWSTR BasicLog_LevelName(int level);
+
+class C_BasicLog_Log
+{
+public:
+    static constexpr size_t kBufferChars = 32768;   // message and joined line, terminator included
+    static constexpr size_t kPrefixChars = 512;
+
+    explicit C_BasicLog_Log(C_BasicLog_LogOut* output = nullptr);
+    virtual ~C_BasicLog_Log();
+
+    C_BasicLog_Log(const C_BasicLog_Log&) = delete;
+    C_BasicLog_Log& operator=(const C_BasicLog_Log&) = delete;
+
+    // Formats and writes one message. With a keep string, a message whose level is not enabled
+    // is formatted into it instead of being written.
+    virtual void WriteV(int level, LPCWSTR format, va_list args, CString* keep);
+    // Title (a format taking the length), then 16 bytes per line, one level deeper.
+    virtual void HexDump(int level, LPCWSTR title, const BYTE* data, int length,
+                         BOOL noDump, BOOL noLength);
+
+    BOOL IsLevelEnabled(int level);
+
+    void SetOutput(C_BasicLog_LogOut* output);                    // the output is never deleted here
+    C_BasicLog_LogOut* ReplaceOutput(C_BasicLog_LogOut* output);  // returns the previous one
+    C_BasicLog_LogOut* DetachOutput();
+    C_BasicLog_LogOut* GetOutput() const { return m_pOutput.load(std::memory_order_acquire); }
+
+    void IncDepth();
+    void DecDepth();                  // never below 0
+    DWORD GetDepth() const { return m_nDepth; }
+
+    // Cheap test without the lock, for callers that want to skip building a message.
+    bool MayWrite(int level) const;
+
+private:
+    class Lock;
+
+    bool Enabled(C_BasicLog_LogOut* output, int level) const;
+    void WriteLocked(int level, LPCWSTR format, va_list args, CString* keep);
+    void PrintLocked(int level, LPCWSTR format, ...);
+    size_t BuildPrefix(wchar_t* prefix, UINT flags, int level, size_t* distanceAt);
+    void WriteLines(C_BasicLog_LogOut* output, int level, const wchar_t* prefix, size_t prefixLength,
+                    UINT flags, size_t distanceAt, const wchar_t* message, size_t messageLength,
+                    wchar_t* line);
+
+    std::atomic<C_BasicLog_LogOut*> m_pOutput;
+    DWORD m_nDepth;
+    CRITICAL_SECTION m_lock;
+    ULONGLONG m_ftLast;       // local time of the previous line, FILETIME units
+
+    // Work buffers, allocated on first use and reused under the lock.
+    wchar_t* m_pMessage;
+    wchar_t* m_pLine;
+    int m_nBusy;              // >0 while the work buffers are in use (an output writing back)
+};
+
+extern C_BasicLog_Log* g_pBasicLog;
+extern DWORD g_nBasicLogLineNo;
+
+// Each of these does nothing (and answers FALSE) for a null log object.
+void BasicLog_Write(C_BasicLog_Log* log, int level, LPCWSTR format, ...);
+void BasicLog_WriteV(C_BasicLog_Log* log, int level, LPCWSTR format, va_list args);
+BOOL BasicLog_IsLevelEnabled(C_BasicLog_Log* log, int level);
+void BasicLog_HexDump(C_BasicLog_Log* log, int level, LPCWSTR title, const BYTE* data, int length,
+                      BOOL noDump = FALSE, BOOL noLength = FALSE);
+void BasicLog_IncDepth(C_BasicLog_Log* log);
+void BasicLog_DecDepth(C_BasicLog_Log* log);
+
+// Writes "LOG_WRITE[File: %s, Line: %d]\n%s" at LOG_DEBUG through g_pBasicLog in pieces of
+// kLogWritePiece characters.
+constexpr size_t kLogWritePiece = 5120;
+void BasicLog_WriteSource(LPCWSTR file, int line, LPCWSTR message);
+
+// XML documents are written by the XML helpers; the log library only knows this hook.
+// The document is an IXMLDOMDocument (or anything that answers it).
+using BasicLog_XmlWriter = void (*)(C_BasicLog_Log* log, int level, LPCWSTR title, IUnknown* document);
+BasicLog_XmlWriter BasicLog_SetXmlWriter(BasicLog_XmlWriter writer);   // returns the previous one
+// Writes the title and the document at LOG_DEBUG; without a writer only the title.
+void BasicLog_WriteXml(C_BasicLog_Log* log, LPCWSTR title, IUnknown* document);
+// Builds "LOG_WRITE_XML[File: %s Line: %d]\n" and writes the document through g_pBasicLog.
+void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document);
+
+#define BASICLOG_WIDEN2(x) L##x
+#define BASICLOG_WIDEN(x) BASICLOG_WIDEN2(x)
+#if defined(__FILE_NAME__)
+#define BASICLOG_SOURCE_FILE BASICLOG_WIDEN(__FILE_NAME__)
+#else
+#define BASICLOG_SOURCE_FILE BASICLOG_WIDEN(__FILE__)
+#endif
+
+#define LOG_WRITE(message) \
+    do { if (g_pBasicLog) BasicLog_WriteSource(BASICLOG_SOURCE_FILE, __LINE__, (message)); } while (0)
+#define LOG_WRITE_XML(document) \
+    do { if (g_pBasicLog) BasicLog_WriteXmlSource(BASICLOG_SOURCE_FILE, __LINE__, (document)); } while (0)
+
+#include "logging/C_BasicLog_SingleLock.h"
+#if __has_include("classlib/classlib.h")
+#include "logging/C_BasicLog_Scope.h"
+#endif
