@@ -38,7 +38,7 @@ CString SourceFileName(LPCTSTR path)
 {
     if (!path || !*path)
         return CString();
-    return GetFileNameOfPath(CString(path), TRUE);
+    return GetFileNameOfPath(path, TRUE);
 }
 
 CString Message(KvFormatting::ArgKinds kinds, UINT defaultId, UINT messageId, ...)
@@ -76,19 +76,6 @@ CString DetailLine(UINT detailId, const CString& version, DWORD code, LPCTSTR fi
     if (!fits)
         LogMismatch(detailId, format);
     return text;
-}
-
-BOOL CopyOut(const CString& text, LPTSTR buffer, UINT max, PUINT helpContext)
-{
-    if (max == 0 || !buffer)
-        return FALSE;
-    const UINT length = static_cast<UINT>(text.GetLength());
-    const UINT n = length < max - 1 ? length : max - 1;
-    wmemcpy(buffer, static_cast<LPCTSTR>(text), n);
-    buffer[n] = L'\0';
-    if (helpContext)
-        *helpContext = 0;
-    return TRUE;
 }
 
 CString OwnModulePath()

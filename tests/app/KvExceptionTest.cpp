@@ -4,7 +4,9 @@
 #include "app/CKvZELException.h"
 #include "classlib/Format.h"
 #include "classlib/Seams.h"
+#include "logging/C_BasicLog_LogOut.h"
 #include "logging/basic_log.h"
+#include "tests/app/ScopedResourceLibrary.h"
 
 #include <string>
 #include <vector>
@@ -44,34 +46,6 @@ private:
     C_BasicLog_Log m_log;
     C_BasicLog_Log* m_previous;
     std::vector<Line> m_lines;
-};
-
-// A resource library beside the test program, made the module's resource handle.
-class ResourceLibrary
-{
-public:
-    explicit ResourceLibrary(const wchar_t* name) : m_previous(AfxGetResourceHandle())
-    {
-        wchar_t path[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring file(path);
-        file.resize(file.rfind(L'\\') + 1);
-        file += name;
-        m_library = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        if (m_library)
-            AfxSetResourceHandle(m_library);
-    }
-    ~ResourceLibrary()
-    {
-        AfxSetResourceHandle(m_previous);
-        if (m_library)
-            ::FreeLibrary(m_library);
-    }
-    bool Loaded() const { return m_library != nullptr; }
-
-private:
-    HINSTANCE m_previous;
-    HMODULE m_library = nullptr;
 };
 
 // Records the boxes instead of showing them.
@@ -115,7 +89,7 @@ class KvExceptionTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_full.Loaded()); }
-    ResourceLibrary m_full{L"kvexc_res_full.dll"};
+    ScopedResourceLibrary m_full{L"kvexc_res_full.dll"};
 };
 
 TEST_F(KvExceptionTest, FileIsTheLastComponentOfTheSourcePath)
@@ -214,7 +188,7 @@ TEST_F(KvExceptionTest, MissingOrUnfitDetailStringsLeaveTheMessage)
 {
     for (const wchar_t* library : {L"kvexc_res_bare.dll", L"kvexc_res_skewed.dll"}) {
         SCOPED_TRACE(library);
-        ResourceLibrary resources(library);
+        ScopedResourceLibrary resources(library);
         ASSERT_TRUE(resources.Loaded());
         EXPECT_EQ(L"XML could not be read: no root",
                   ErrorText(CKvZELException(L"xmlhelper", 12, E_FAIL, 71, L"no root")));
@@ -308,7 +282,7 @@ TEST_F(KvExceptionTest, ReportZelErrorSwallowsExceptionsOnTheWay)
     EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
     KvSeams::SetMessageBoxHook(nullptr);
 
-    ResourceLibrary bare(L"kvexc_res_bare.dll");
+    ScopedResourceLibrary bare(L"kvexc_res_bare.dll");
     RecordedBoxes boxes;
     EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
     ASSERT_EQ(1u, boxes.Boxes().size());
