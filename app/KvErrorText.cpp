@@ -3,18 +3,18 @@
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 
-#include <string>
-
 namespace KvErrorText {
 namespace {
 
 // Formats through the checked path; fits tells whether the format matched the arguments.
 CString FormatCheckedV(const CString& format, KvFormatting::ArgKinds kinds, bool* fits, va_list args)
 {
-    std::wstring buffer(MaxTextLength + 1, L'\0');
-    const int n = KvFormatting::CheckedIntoV(&buffer[0], buffer.size(), format, kinds, args);
+    CString text;
+    const int n = KvFormatting::CheckedIntoV(text.GetBuffer(static_cast<int>(MaxTextLength)),
+                                             MaxTextLength + 1, format, kinds, args);
     *fits = n >= 0;
-    return *fits ? CString(buffer.c_str()) : CString();
+    text.ReleaseBuffer(*fits ? n : 0);
+    return text;
 }
 
 CString FormatChecked(const CString& format, KvFormatting::ArgKinds kinds, bool* fits, ...)
