@@ -13,6 +13,10 @@
 #include "classlib/CObject.h"
 #include "classlib/CString.h"
 
+#include "classlib/CSyncObject.h"
+#include "classlib/CCriticalSection.h"
+#include "classlib/CSingleLock.h"
+
 #include "classlib/CException.h"
 #include "classlib/CSimpleException.h"
 #include "classlib/CMemoryException.h"
