@@ -1,67 +1,67 @@
 #include "classlib/AfxParseURL.h"
 
-#include "classlib/CString.h"
-
 namespace {
 
-struct CSchemeService
+DWORD ServiceOf(INTERNET_SCHEME scheme)
 {
-    const wchar_t* scheme;
-    DWORD service;
-};
-
-// Schemes the cracker does not type itself are told apart by name.
-const CSchemeService kSchemes[] = {
-    { L"ftp", AFX_INET_SERVICE_FTP },       { L"gopher", AFX_INET_SERVICE_GOPHER },
-    { L"http", AFX_INET_SERVICE_HTTP },     { L"https", AFX_INET_SERVICE_HTTPS },
-    { L"file", AFX_INET_SERVICE_FILE },     { L"mailto", AFX_INET_SERVICE_MAILTO },
-    { L"mid", AFX_INET_SERVICE_MID },       { L"cid", AFX_INET_SERVICE_CID },
-    { L"news", AFX_INET_SERVICE_NEWS },     { L"nntp", AFX_INET_SERVICE_NNTP },
-    { L"prospero", AFX_INET_SERVICE_PROSPERO }, { L"telnet", AFX_INET_SERVICE_TELNET },
-    { L"wais", AFX_INET_SERVICE_WAIS },     { L"afs", AFX_INET_SERVICE_AFS },
-};
-
-DWORD ServiceOfScheme(const wchar_t* scheme, DWORD length)
-{
-    for (const CSchemeService& entry : kSchemes) {
-        if (wcslen(entry.scheme) == length && _wcsnicmp(entry.scheme, scheme, length) == 0)
-            return entry.service;
+    switch (scheme) {
+    case INTERNET_SCHEME_FTP:    return AFX_INET_SERVICE_FTP;
+    case INTERNET_SCHEME_GOPHER: return AFX_INET_SERVICE_GOPHER;
+    case INTERNET_SCHEME_HTTP:   return AFX_INET_SERVICE_HTTP;
+    case INTERNET_SCHEME_HTTPS:  return AFX_INET_SERVICE_HTTPS;
+    case INTERNET_SCHEME_FILE:   return AFX_INET_SERVICE_FILE;
+    case INTERNET_SCHEME_NEWS:   return AFX_INET_SERVICE_NEWS;
+    case INTERNET_SCHEME_MAILTO: return AFX_INET_SERVICE_MAILTO;
+    default:                     return AFX_INET_SERVICE_UNK;
     }
-    return AFX_INET_SERVICE_UNK;
 }
 
-CString Part(const wchar_t* text, DWORD length)
+// The URL in the form the browser would send it; the text itself when that fails.
+CString Canonical(LPCWSTR url)
 {
-    return text != nullptr ? CString(text, static_cast<int>(length)) : CString();
+    DWORD length = 0;
+    ::InternetCanonicalizeUrlW(url, nullptr, &length, ICU_BROWSER_MODE);
+    if (length == 0 || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return CString(url);
+    CString canonical;
+    length += 1;
+    if (!::InternetCanonicalizeUrlW(url, canonical.GetBuffer(static_cast<int>(length)), &length, ICU_BROWSER_MODE)) {
+        canonical.ReleaseBuffer(0);
+        return CString(url);
+    }
+    canonical.ReleaseBuffer(static_cast<int>(length));
+    return canonical;
 }
 
 } // namespace
 
-BOOL AfxParseURL(LPCWSTR pstrURL, DWORD& dwServiceType, CString& strServer, CString& strObject,
-                 INTERNET_PORT& nPort)
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port)
 {
-    dwServiceType = AFX_INET_SERVICE_UNK;
-    strServer.Empty();
-    strObject.Empty();
-    nPort = 0;
-    if (pstrURL == nullptr || *pstrURL == 0)
+    serviceType = AFX_INET_SERVICE_UNK;
+    server.Empty();
+    object.Empty();
+    port = 0;
+    if (!url || !*url)
         return FALSE;
 
-    // Lengths of 1 with no buffers: the cracker points into the text instead of copying.
+    const CString text = Canonical(url);
     URL_COMPONENTSW parts = {};
     parts.dwStructSize = sizeof(parts);
-    parts.dwSchemeLength = 1;
+    parts.dwSchemeLength = 1;     // non-zero lengths with NULL pointers: point into the text
     parts.dwHostNameLength = 1;
     parts.dwUrlPathLength = 1;
     parts.dwExtraInfoLength = 1;
-    if (!::InternetCrackUrlW(pstrURL, 0, 0, &parts))
+    if (!::InternetCrackUrlW(text, static_cast<DWORD>(text.GetLength()), 0, &parts))
         return FALSE;
 
-    strServer = Part(parts.lpszHostName, parts.dwHostNameLength);
-    strObject = Part(parts.lpszUrlPath, parts.dwUrlPathLength) + Part(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (strObject.IsEmpty())
-        strObject = L"/";
-    nPort = parts.nPort;
-    dwServiceType = ServiceOfScheme(parts.lpszScheme, parts.dwSchemeLength);
-    return dwServiceType != AFX_INET_SERVICE_UNK;
+    serviceType = ServiceOf(parts.nScheme);
+    if (serviceType == AFX_INET_SERVICE_UNK)
+        return FALSE;
+    server = CString(parts.lpszHostName, static_cast<int>(parts.dwHostNameLength));
+    object = CString(parts.lpszUrlPath, static_cast<int>(parts.dwUrlPathLength));
+    object += CString(parts.lpszExtraInfo, static_cast<int>(parts.dwExtraInfoLength));
+    if (object.IsEmpty())
+        object = L"/";
+    port = parts.nPort;
+    return TRUE;
 }

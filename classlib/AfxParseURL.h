@@ -1,29 +1,26 @@
 #pragma once
-// Splits a URL into its service type, server, object (path and query) and port.
+// Splits a URL into service, server, object (path and query) and port.
 #include <windows.h>
 #include <wininet.h>
+#include "classlib/CString.h"
 
-class CString;
+constexpr DWORD AFX_INET_SERVICE_FTP = INTERNET_SERVICE_FTP;
+constexpr DWORD AFX_INET_SERVICE_GOPHER = INTERNET_SERVICE_GOPHER;
+constexpr DWORD AFX_INET_SERVICE_HTTP = INTERNET_SERVICE_HTTP;
+constexpr DWORD AFX_INET_SERVICE_UNK = 0x1000;
+constexpr DWORD AFX_INET_SERVICE_FILE = AFX_INET_SERVICE_UNK + 1;
+constexpr DWORD AFX_INET_SERVICE_MAILTO = AFX_INET_SERVICE_UNK + 2;
+constexpr DWORD AFX_INET_SERVICE_MID = AFX_INET_SERVICE_UNK + 3;
+constexpr DWORD AFX_INET_SERVICE_CID = AFX_INET_SERVICE_UNK + 4;
+constexpr DWORD AFX_INET_SERVICE_NEWS = AFX_INET_SERVICE_UNK + 5;
+constexpr DWORD AFX_INET_SERVICE_NNTP = AFX_INET_SERVICE_UNK + 6;
+constexpr DWORD AFX_INET_SERVICE_PROSPERO = AFX_INET_SERVICE_UNK + 7;
+constexpr DWORD AFX_INET_SERVICE_TELNET = AFX_INET_SERVICE_UNK + 8;
+constexpr DWORD AFX_INET_SERVICE_WAIS = AFX_INET_SERVICE_UNK + 9;
+constexpr DWORD AFX_INET_SERVICE_AFS = AFX_INET_SERVICE_UNK + 10;
+constexpr DWORD AFX_INET_SERVICE_HTTPS = AFX_INET_SERVICE_UNK + 11;
 
-enum : DWORD {
-    AFX_INET_SERVICE_FTP      = INTERNET_SERVICE_FTP,
-    AFX_INET_SERVICE_GOPHER   = INTERNET_SERVICE_GOPHER,
-    AFX_INET_SERVICE_HTTP     = INTERNET_SERVICE_HTTP,
-    AFX_INET_SERVICE_UNK      = 0x1000,
-    AFX_INET_SERVICE_FILE     = 0x1001,
-    AFX_INET_SERVICE_MAILTO   = 0x1002,
-    AFX_INET_SERVICE_MID      = 0x1003,
-    AFX_INET_SERVICE_CID      = 0x1004,
-    AFX_INET_SERVICE_NEWS     = 0x1005,
-    AFX_INET_SERVICE_NNTP     = 0x1006,
-    AFX_INET_SERVICE_PROSPERO = 0x1007,
-    AFX_INET_SERVICE_TELNET   = 0x1008,
-    AFX_INET_SERVICE_WAIS     = 0x1009,
-    AFX_INET_SERVICE_AFS      = 0x100A,
-    AFX_INET_SERVICE_HTTPS    = 0x100B,
-};
-
-// FALSE (service AFX_INET_SERVICE_UNK) for an empty text or one without a known service.
-// The object is "/" when the URL names no path.
-BOOL AfxParseURL(LPCWSTR pstrURL, DWORD& dwServiceType, CString& strServer, CString& strObject,
-                 INTERNET_PORT& nPort);
+// FALSE (service AFX_INET_SERVICE_UNK, texts empty, port 0) when the URL does not parse or
+// its scheme is unknown. An empty object becomes "/". The port is the scheme's default when
+// the URL names none.
+BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);
