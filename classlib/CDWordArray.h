@@ -1,0 +1,5 @@
+#pragma once
+#include "classlib/CArray.h"
+
+class CDWordArray : public CArray<DWORD, DWORD> {
+};

@@ -1,0 +1,5 @@
+#pragma once
+#include "classlib/CArray.h"
+
+class CPtrArray : public CArray<void*, void*> {
+};

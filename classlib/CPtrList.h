@@ -1,0 +1,5 @@
+#pragma once
+#include "classlib/CList.h"
+
+class CPtrList : public CList<void*, void*> {
+};

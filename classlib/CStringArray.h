@@ -1,0 +1,6 @@
+#pragma once
+#include "classlib/CArray.h"
+#include "classlib/CString.h"
+
+class CStringArray : public CArray<CString, const CString&> {
+};

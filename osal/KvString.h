@@ -1,0 +1,110 @@
+#pragma once
+// Reference-counted, copy-on-write UTF-16 string of the OS-abstraction library. Buffers of up to
+// 512 characters come from four fixed-block pools shared by the whole process.
+#include <windows.h>
+#include <cstdarg>
+
+namespace KvOSAL {
+
+// Stands in front of the characters, in the same block.
+struct KvStringData
+{
+    LONG nRefs;         // owners; negative: never shared (the shared empty string has -1)
+    int  nDataLength;   // characters, terminator excluded
+    int  nAllocLength;  // capacity, terminator excluded; 64, 128, 256 and 512 name a pool
+
+    wchar_t* data() { return reinterpret_cast<wchar_t*>(this + 1); }
+};
+static_assert(sizeof(KvStringData) == 12, "the characters follow a 12-byte header");
+
+// C++ does not order globals across files, yet a global string may be built in any of them.
+// Every file that can see KvString gets one of these counters ahead of its own globals: the first
+// one to be constructed builds the pools and the last one destroyed frees them, so the pools
+// exist before any global string is built and outlive all of them.
+class KvStringPoolsInit
+{
+public:
+    KvStringPoolsInit();
+    ~KvStringPoolsInit();
+    KvStringPoolsInit(const KvStringPoolsInit&) = delete;
+    KvStringPoolsInit& operator=(const KvStringPoolsInit&) = delete;
+};
+static const KvStringPoolsInit s_kvStringPoolsInit;
+
+class KvString
+{
+public:
+    // Construction and assignment
+    KvString() noexcept;
+    KvString(const KvString& src);
+    KvString(KvString&& src) noexcept;
+    // NULL gives the empty string; a value below 0x10000 is a string resource id.
+    KvString(const wchar_t* psz);
+    KvString(const wchar_t* pch, int nLength);
+    ~KvString();
+
+    KvString& operator=(const KvString& src);
+    KvString& operator=(KvString&& src) noexcept;
+    KvString& operator=(const wchar_t* psz);
+
+    void Empty();
+
+    // Queries
+    int  GetLength() const { return GetData()->nDataLength; }
+    bool IsEmpty() const { return GetData()->nDataLength == 0; }
+    operator const wchar_t*() const { return m_pchData; }
+
+    int     CountChars() const;
+    wchar_t GetAt(int nIndex) const;
+    int     CompareNoCase(const wchar_t* psz) const;
+    int     Find(const wchar_t* pszSub, int nStart = 0) const;
+    int     ReverseFind(wchar_t ch) const;
+    int     FindOneOf(const wchar_t* pszSet) const;
+    int     ReverseFindOneOf(const wchar_t* pszSet) const;
+
+    KvString Mid(int nFirst, int nCount) const;
+    KvString Mid(int nFirst) const;
+    KvString Left(int nCount) const;
+    KvString Right(int nCount) const;
+
+    friend KvString operator+(const KvString& a, const KvString& b);
+    friend KvString operator+(const KvString& a, const wchar_t* b);
+    friend KvString operator+(const wchar_t* a, const KvString& b);
+
+    // Changes
+    KvString& operator+=(const wchar_t* psz);
+    KvString& operator+=(const KvString& src);
+    int  Insert(int nIndex, const wchar_t* psz);   // returns the new length
+    void TrimRight(const wchar_t* pszSet);
+    void TrimRight();                              // white space
+    void MakeReverse();
+
+    wchar_t* GetBuffer(int nMinBufLength);
+    void     ReleaseBuffer(int nNewLength = -1);
+    wchar_t* GetBufferSetLength(int nNewLength);
+
+    BOOL LoadString(UINT nID);                     // TRUE when a non-empty string was loaded
+    void Format(const wchar_t* pszFormat, ...);
+    void FormatV(const wchar_t* pszFormat, va_list args);
+
+protected:
+    KvStringData* GetData() const { return reinterpret_cast<KvStringData*>(m_pchData) - 1; }
+
+    void AllocBuffer(int nLen);
+    void AssignCopy(int nLen, const wchar_t* psz);
+    void ConcatInPlace(int nLen, const wchar_t* psz);
+    void CopyBeforeWrite();
+    void AllocBeforeWrite(int nLen);
+    void Release();
+    static void ReleaseData(KvStringData* pData);
+    static void FreeData(KvStringData* pData);
+
+private:
+    static KvStringData* NewData(int nLen);
+    static KvString Concat(const wchar_t* a, int na, const wchar_t* b, int nb);
+    bool Owns(const wchar_t* p) const;
+
+    wchar_t* m_pchData;
+};
+
+} // namespace KvOSAL
