@@ -1,12 +1,26 @@
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
 
 #include "logging/basic_log.h"
+#include "classlib/CMemoryException.h"
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
+
+namespace {
+
+wchar_t* Allocate(DWORD capacity)
+{
+    wchar_t* const text = new (std::nothrow) wchar_t[capacity ? capacity : 1];
+    if (!text)
+        AfxThrowMemoryException();
+    return text;
+}
+
+} // namespace
 
 C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(DWORD capacity)
-    : m_pText(new wchar_t[capacity ? capacity : 1]), m_nCapacity(capacity), m_nFill(0),
+    : m_pText(Allocate(capacity)), m_nCapacity(capacity), m_nFill(0),
       m_nWritePos(0), m_nLevel(LOG_DEBUG3)
 {
     ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
@@ -73,12 +87,10 @@ BOOL C_BasicLog_LogOut_RingBuffer::Resize(DWORD capacity)
     const BOOL resized = !HasWrapped();
     if (resized) {
         capacity = std::max(capacity, m_nFill);
-        wchar_t* text = nullptr;
-        try {
-            text = new wchar_t[capacity ? capacity : 1];
-        } catch (...) {
+        wchar_t* const text = new (std::nothrow) wchar_t[capacity ? capacity : 1];
+        if (!text) {
             ::LeaveCriticalSection(&m_lock);
-            throw;
+            AfxThrowMemoryException();
         }
         wmemcpy(text, m_pText, m_nFill);
         delete[] m_pText;

@@ -3,9 +3,7 @@
 #include "logging/C_BasicLog_LogOut.h"
 #include "classlib/Format.h"
 #include "classlib/Seams.h"
-#if __has_include("classlib/classlib.h")
-#include "classlib/classlib.h"
-#endif
+#include "classlib/CString.h"
 
 #include <cstring>
 #include <memory>
@@ -461,13 +459,9 @@ void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document)
 
 namespace {
 
-#if __has_include("classlib/classlib.h")
 void AssignKeep(CString* keep, const wchar_t* text)
 {
     *keep = text;
 }
-#else
-void AssignKeep(CString*, const wchar_t*) {}
-#endif
 
 } // namespace

@@ -145,7 +145,5 @@ void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document);
 #define LOG_WRITE_XML(document) \
     do { if (g_pBasicLog) BasicLog_WriteXmlSource(BASICLOG_SOURCE_FILE, __LINE__, (document)); } while (0)
 
-#include "logging/C_BasicLog_SingleLock.h"
-#if __has_include("classlib/classlib.h")
 #include "logging/C_BasicLog_Scope.h"
-#endif
+#include "logging/C_BasicLog_SingleLock.h"
