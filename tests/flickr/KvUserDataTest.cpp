@@ -8,6 +8,7 @@
 #include "app/CKorvaZELApp.h"
 #include "flickr/KvUserData.h"
 #include "tests/app/ScopedResourceLibrary.h"
+#include "tests/support/PrivateCurrentUser.h"
 #include "tests/support/CStringPrinter.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
@@ -147,37 +148,6 @@ public:
 
 private:
     bool m_answersCallback;
-};
-
-// Redirects HKEY_CURRENT_USER of this process to a fresh key of its own, so that test
-// processes running side by side never see each other's records.
-class PrivateCurrentUser
-{
-public:
-    PrivateCurrentUser()
-    {
-        m_path = L"Software\\KorvaTests\\userdata-" + std::to_wstring(::GetCurrentProcessId());
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &m_key, nullptr) == ERROR_SUCCESS)
-            m_redirected = ::RegOverridePredefKey(HKEY_CURRENT_USER, m_key) == ERROR_SUCCESS;
-    }
-    ~PrivateCurrentUser()
-    {
-        ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        if (m_key)
-            ::RegCloseKey(m_key);
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
-    }
-    PrivateCurrentUser(const PrivateCurrentUser&) = delete;
-    PrivateCurrentUser& operator=(const PrivateCurrentUser&) = delete;
-
-    bool Redirected() const { return m_redirected; }
-
-private:
-    std::wstring m_path;
-    HKEY m_key = nullptr;
-    bool m_redirected = false;
 };
 
 class KvUserDataTest : public ::testing::Test
