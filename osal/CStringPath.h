@@ -1,6 +1,6 @@
 #pragma once
 // The path class as the rest of the module uses it: paths handed in and out as CString.
-#include "classlib/classlib.h"
+#include "classlib/CString.h"
 #include "osal/KvPath.h"
 
 namespace KvOSAL {

@@ -1,7 +1,8 @@
 #include "osal/FixedBlockPool.h"
 
+#include "classlib/CMemoryException.h"
+
 #include <cstdlib>
-#include <new>
 
 namespace KvOSAL {
 
@@ -22,11 +23,6 @@ private:
 };
 
 } // namespace
-
-[[noreturn]] void ThrowOutOfMemory()
-{
-    throw std::bad_alloc();
-}
 
 Plex* Plex::Create(Plex*& pHead, UINT nMax, UINT cbElement)
 {
@@ -84,7 +80,7 @@ void* FixedBlockPool::Alloc()
             m_pFreeList = pBlock->pNext;
     }
     if (!pBlock)
-        ThrowOutOfMemory();   // the lock is already left
+        AfxThrowMemoryException();   // the lock is already left
     return pBlock;
 }
 

@@ -6,9 +6,6 @@
 
 namespace KvOSAL {
 
-// Raises the class library's memory exception.
-[[noreturn]] void ThrowOutOfMemory();
-
 // One heap chunk: a link to the next chunk, then the blocks.
 struct Plex
 {

@@ -1,6 +1,8 @@
 #include "osal/KvString.h"
 
+#include "classlib/CMemoryException.h"
 #include "classlib/Format.h"
+#include "classlib/ModuleState.h"
 #include "osal/FixedBlockPool.h"
 
 #include <algorithm>
@@ -92,7 +94,7 @@ void* AllocClassBlock(int cls)
     // A straggler after unload began: the chunks are gone, so take the block from the heap.
     void* p = std::malloc(kClassBlockBytes[cls]);
     if (!p)
-        ThrowOutOfMemory();
+        AfxThrowMemoryException();
     return p;
 }
 
@@ -109,23 +111,15 @@ int SafeLength(const wchar_t* psz)
         return 0;
     const size_t n = wcslen(psz);
     if (n > static_cast<size_t>(INT_MAX))
-        ThrowOutOfMemory();
+        AfxThrowMemoryException();
     return static_cast<int>(n);
 }
 
 int CheckedSum(int a, int b)
 {
     if (b > INT_MAX - a)
-        ThrowOutOfMemory();
+        AfxThrowMemoryException();
     return a + b;
-}
-
-HINSTANCE ResourceHandle()
-{
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&ResourceHandle), &module);
-    return module;
 }
 
 } // namespace
@@ -157,7 +151,7 @@ KvStringData* KvString::NewData(int nLen)
         const size_t bytes = sizeof(KvStringData) + (static_cast<size_t>(nLen) + 1) * sizeof(wchar_t);
         pData = static_cast<KvStringData*>(std::malloc(bytes));
         if (!pData)
-            ThrowOutOfMemory();
+            AfxThrowMemoryException();
         pData->nAllocLength = nLen;
     }
     pData->nRefs = 1;
@@ -572,7 +566,7 @@ BOOL KvString::LoadString(UINT nID)
 {
     const int kFirstSize = 256;
     wchar_t first[kFirstSize];
-    const HINSTANCE hInst = ResourceHandle();
+    const HINSTANCE hInst = AfxGetResourceHandle();
     int nLen = ::LoadStringW(hInst, nID, first, kFirstSize);
     if (nLen < 0)
         nLen = 0;
@@ -591,7 +585,7 @@ BOOL KvString::LoadString(UINT nID)
     return nLen > 0;
 }
 
-void KvString::Format(const wchar_t* pszFormat, ...)
+void KvString::FormatArgs(const wchar_t* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);

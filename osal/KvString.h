@@ -3,6 +3,7 @@
 // 512 characters come from four fixed-block pools shared by the whole process.
 #include <windows.h>
 #include <cstdarg>
+#include <type_traits>
 
 namespace KvOSAL {
 
@@ -84,7 +85,9 @@ public:
     wchar_t* GetBufferSetLength(int nNewLength);
 
     BOOL LoadString(UINT nID);                     // TRUE when a non-empty string was loaded
-    void Format(const wchar_t* pszFormat, ...);
+    // printf-style with Microsoft's format semantics; KvString arguments pass as their characters.
+    template <typename... Args>
+    void Format(const wchar_t* pszFormat, const Args&... args) { FormatArgs(pszFormat, FormatArg(args)...); }
     void FormatV(const wchar_t* pszFormat, va_list args);
 
 protected:
@@ -103,6 +106,11 @@ private:
     static KvStringData* NewData(int nLen);
     static KvString Concat(const wchar_t* a, int na, const wchar_t* b, int nb);
     bool Owns(const wchar_t* p) const;
+
+    static const wchar_t* FormatArg(const KvString& s) noexcept { return s.m_pchData; }
+    template <typename T, typename = std::enable_if_t<!std::is_base_of<KvString, T>::value>>
+    static const T& FormatArg(const T& value) noexcept { return value; }
+    void FormatArgs(const wchar_t* pszFormat, ...);
 
     wchar_t* m_pchData;
 };
