@@ -38,6 +38,10 @@ public:
     DWORD GetWritePos() const { return m_nWritePos; }
     BOOL HasWrapped() const { return m_nCapacity > 0 && m_nFill == m_nCapacity; }
 
+    // The ring's own lock (re-entrant), for callers that test and resize as one step.
+    void LockRing()   { ::EnterCriticalSection(&m_lock); }
+    void UnlockRing() { ::LeaveCriticalSection(&m_lock); }
+
 private:
     void Put(const wchar_t* units, size_t count);
 
