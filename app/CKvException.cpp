@@ -45,5 +45,5 @@ BOOL CKvException::GetErrorMessage(LPTSTR buffer, UINT max, PUINT helpContext) c
     if (m_bDetailed)
         text += KvErrorText::DetailLine(IDS_KVEXCEPTION_DETAIL, OwnFileVersion(), m_dwCode, m_strFile,
                                         m_nLine);
-    return KvErrorText::CopyOut(text, buffer, max, helpContext);
+    return CopyErrorText(text, buffer, max, helpContext);
 }

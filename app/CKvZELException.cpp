@@ -25,5 +25,5 @@ BOOL CKvZELException::GetErrorMessage(LPTSTR buffer, UINT max, PUINT helpContext
         text += KvErrorText::DetailLine(IDS_ZELEXCEPTION_DETAIL,
                                         GetProductVersion(KvErrorText::OwnModulePath()),
                                         static_cast<DWORD>(m_hr), m_strFile, m_nLine);
-    return KvErrorText::CopyOut(text, buffer, max, helpContext);
+    return CopyErrorText(text, buffer, max, helpContext);
 }

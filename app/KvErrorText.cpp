@@ -3,18 +3,18 @@
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 
-#include <string>
-
 namespace KvErrorText {
 namespace {
 
 // Formats through the checked path; fits tells whether the format matched the arguments.
 CString FormatCheckedV(const CString& format, KvFormatting::ArgKinds kinds, bool* fits, va_list args)
 {
-    std::wstring buffer(MaxTextLength + 1, L'\0');
-    const int n = KvFormatting::CheckedIntoV(&buffer[0], buffer.size(), format, kinds, args);
+    CString text;
+    const int n = KvFormatting::CheckedIntoV(text.GetBuffer(static_cast<int>(MaxTextLength)),
+                                             MaxTextLength + 1, format, kinds, args);
     *fits = n >= 0;
-    return *fits ? CString(buffer.c_str()) : CString();
+    text.ReleaseBuffer(*fits ? n : 0);
+    return text;
 }
 
 CString FormatChecked(const CString& format, KvFormatting::ArgKinds kinds, bool* fits, ...)
@@ -38,7 +38,7 @@ CString SourceFileName(LPCTSTR path)
 {
     if (!path || !*path)
         return CString();
-    return GetFileNameOfPath(CString(path), TRUE);
+    return GetFileNameOfPath(path, TRUE);
 }
 
 CString Message(KvFormatting::ArgKinds kinds, UINT defaultId, UINT messageId, ...)
@@ -76,19 +76,6 @@ CString DetailLine(UINT detailId, const CString& version, DWORD code, LPCTSTR fi
     if (!fits)
         LogMismatch(detailId, format);
     return text;
-}
-
-BOOL CopyOut(const CString& text, LPTSTR buffer, UINT max, PUINT helpContext)
-{
-    if (max == 0 || !buffer)
-        return FALSE;
-    const UINT length = static_cast<UINT>(text.GetLength());
-    const UINT n = length < max - 1 ? length : max - 1;
-    wmemcpy(buffer, static_cast<LPCTSTR>(text), n);
-    buffer[n] = L'\0';
-    if (helpContext)
-        *helpContext = 0;
-    return TRUE;
 }
 
 CString OwnModulePath()

@@ -1,6 +1,6 @@
 #pragma once
 // Texts shared by the module's exception classes: the file-name part of a source path, the
-// message formatted from a string resource, the detail line and the copy into a caller buffer.
+// message formatted from a string resource and the detail line.
 #include "classlib/classlib.h"
 #include "classlib/FormatCheck.h"
 
@@ -21,10 +21,6 @@ CString Message(KvFormatting::ArgKinds kinds, UINT defaultId, UINT messageId, ..
 // as "n/a". Empty when the resource library lacks the string or its placeholders do not fit
 // these four arguments, so that the error report still shows the message.
 CString DetailLine(UINT detailId, const CString& version, DWORD code, LPCTSTR file, int line);
-
-// The copy of GetErrorMessage: FALSE for max 0 (buffer untouched); otherwise the text cut to
-// max - 1 characters and terminated, the help context 0, TRUE.
-BOOL CopyOut(const CString& text, LPTSTR buffer, UINT max, PUINT helpContext);
 
 // Full path of the module's own file.
 CString OwnModulePath();

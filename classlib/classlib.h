@@ -34,3 +34,17 @@
 #include "classlib/CMap.h"
 #include "classlib/CMapStringToString.h"
 #include "classlib/CMapStringToPtr.h"
+#include "classlib/CStringA.h"
+
+#include "classlib/CTimeSpan.h"
+#include "classlib/CTime.h"
+#include "classlib/CFileStatus.h"
+#include "classlib/CFile.h"
+#include "classlib/CFileFind.h"
+
+#include "classlib/AfxParseURL.h"
+
+#include "classlib/CComPtr.h"
+#include "classlib/CComQIPtr.h"
+#include "classlib/CComBSTR.h"
+#include "classlib/CComVariant.h"

@@ -24,15 +24,15 @@
 
 // Login dialog and its controls
 #define IDD_LOGIN                     12220
-#define IDC_LOGIN_BROWSER_FRAME       12221
-#define IDC_LOGIN_STATUS              12222
-#define IDC_LOGIN_SECURE_MARK         12223
-#define IDC_LOGIN_EXTRA               12285
+#define IDC_LOGIN_BROWSER_FRAME       12221 // placeholder: where the browser window goes
+#define IDC_LOGIN_STATUS              12222 // static text
+#define IDC_LOGIN_SECURE_MARK         12223 // static showing IDB_SECURE_PAGE
+#define IDC_LOGIN_CHECK               12285 // hidden check box
 
 // Internet settings dialog and its controls
 #define IDD_INTERNET_SETTINGS         12270
-#define IDC_INET_BUFFERSIZE           12283
-#define IDC_INET_RETRIES              12284
-#define IDC_INET_TIMEOUT              12288
-#define IDC_INET_CALLBACKTIMEOUT      12289
-#define IDC_INET_HOOKMAGIC            12291
+#define IDC_INET_BUFFERSIZE_SLIDER    12283 // trackbar, kilobytes
+#define IDC_INET_BUFFERSIZE_LABEL     12284 // buffer size in bytes
+#define IDC_INET_RETRIES              12288
+#define IDC_INET_TIMEOUT              12289
+#define IDC_INET_CALLBACKTIMEOUT      12291

@@ -8,3 +8,8 @@ foreach(variant full bare skewed)
   target_link_options(${target} PRIVATE -nostdlib -Wl,-e,0 -Wl,--no-insert-timestamp)
   add_dependencies(test_app ${target})
 endforeach()
+
+# The exception tests of test_app run in a program without version resource; this one has one.
+kv_add_test(test_app_versioned ${CMAKE_CURRENT_LIST_DIR}/versioned/KvExceptionVersionTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/fixtures/version.rc)
+add_dependencies(test_app_versioned kvexc_res_full)

@@ -1,0 +1,135 @@
+#pragma once
+// Test support: an IXMLHTTPRequest whose answer (document, text, status, headers) and the
+// results of its getters the test sets. Requests are never sent.
+#include "zel/msxml_decl.h"
+
+#include <string>
+
+class FakeXmlHttpRequest : public IXMLHTTPRequest
+{
+public:
+    // The answer as the component would give it.
+    IDispatch* responseXml = nullptr;     // held by the fake; null: no document
+    HRESULT responseXmlHr = S_OK;
+    std::wstring responseText;
+    HRESULT responseTextHr = S_OK;
+    long status = 200;
+    HRESULT statusHr = S_OK;
+    std::wstring statusText = L"OK";
+    std::wstring headers;
+    HRESULT headersHr = S_OK;
+
+    // How often the answer was read.
+    int responseXmlReads = 0;
+    int responseTextReads = 0;
+
+    FakeXmlHttpRequest() = default;
+    FakeXmlHttpRequest(const FakeXmlHttpRequest&) = delete;
+    FakeXmlHttpRequest& operator=(const FakeXmlHttpRequest&) = delete;
+
+    // Takes a reference of the document (or anything answering IDispatch).
+    void SetResponseXml(IUnknown* document)
+    {
+        if (responseXml)
+            responseXml->Release();
+        responseXml = nullptr;
+        if (document)
+            document->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&responseXml));
+    }
+
+    // IUnknown
+    HRESULT WINAPI QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IXMLHTTPRequest)) {
+            *out = static_cast<IXMLHTTPRequest*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG WINAPI AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    ULONG WINAPI Release() override
+    {
+        const LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0)
+            delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    // IDispatch
+    HRESULT WINAPI GetTypeInfoCount(UINT* count) override { if (count) *count = 0; return S_OK; }
+    HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT WINAPI Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+    // IXMLHTTPRequest
+    HRESULT WINAPI open(BSTR, BSTR, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+    HRESULT WINAPI setRequestHeader(BSTR, BSTR) override { return S_OK; }
+    HRESULT WINAPI getResponseHeader(BSTR, BSTR* value) override { return Text(L"", S_FALSE, value); }
+    HRESULT WINAPI getAllResponseHeaders(BSTR* value) override { return Text(headers, headersHr, value); }
+    HRESULT WINAPI send(VARIANT) override { return S_OK; }
+    HRESULT WINAPI abort() override { return S_OK; }
+    HRESULT WINAPI get_status(__LONG32* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        *value = SUCCEEDED(statusHr) ? status : 0;
+        return statusHr;
+    }
+    HRESULT WINAPI get_statusText(BSTR* value) override { return Text(statusText, S_OK, value); }
+    HRESULT WINAPI get_responseXML(IDispatch** value) override
+    {
+        ++responseXmlReads;
+        if (!value)
+            return E_POINTER;
+        *value = nullptr;
+        if (FAILED(responseXmlHr))
+            return responseXmlHr;
+        if (responseXml) {
+            responseXml->AddRef();
+            *value = responseXml;
+        }
+        return responseXmlHr;
+    }
+    HRESULT WINAPI get_responseText(BSTR* value) override
+    {
+        ++responseTextReads;
+        return Text(responseText, responseTextHr, value);
+    }
+    HRESULT WINAPI get_responseBody(VARIANT* value) override { return E_NOTIMPL; }
+    HRESULT WINAPI get_responseStream(VARIANT* value) override { return E_NOTIMPL; }
+    HRESULT WINAPI get_readyState(__LONG32* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        *value = 4;
+        return S_OK;
+    }
+    HRESULT WINAPI put_onreadystatechange(IDispatch*) override { return S_OK; }
+
+private:
+    ~FakeXmlHttpRequest()
+    {
+        if (responseXml)
+            responseXml->Release();
+    }
+
+    static HRESULT Text(const std::wstring& text, HRESULT hr, BSTR* value)
+    {
+        if (!value)
+            return E_POINTER;
+        *value = nullptr;
+        if (FAILED(hr))
+            return hr;
+        *value = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        return *value ? hr : E_OUTOFMEMORY;
+    }
+
+    LONG m_refs = 1;
+};

@@ -1,0 +1,167 @@
+// Answers of XMLHTTP turned into documents: the component's own, one parsed here, or a failure.
+#include "XmlTestSupport.h"
+#include "support/FakeXmlHttpRequest.h"
+
+namespace {
+
+class ResponseXmlTest : public XmlTest
+{
+protected:
+    void SetUp() override
+    {
+        XmlTest::SetUp();
+        request.Attach(new FakeXmlHttpRequest);
+    }
+
+    FakeXmlHttpRequest& Fake() { return *static_cast<FakeXmlHttpRequest*>(request.p); }
+
+    // The component parsed the answer (or left its document as the text makes it).
+    void Answer(LPCWSTR text)
+    {
+        Fake().responseText = text;
+        CComPtr<IXMLDOMDocument> parsed;
+        ASSERT_EQ(CreateXmlDocument(parsed), S_OK);
+        VARIANT_BOOL loaded;
+        parsed->loadXML(CComBSTR(text), &loaded);
+        Fake().SetResponseXml(parsed);
+    }
+
+    CComPtr<IXMLDOMDocument> Get(int okLevel = LOG_DEBUG, int failureLevel = LOG_ERR)
+    {
+        CComPtr<IXMLDOMDocument> document;
+        GetResponseXml(request, &document, okLevel, failureLevel);
+        return document;
+    }
+
+    CComPtr<IXMLHTTPRequest> request;
+};
+
+TEST_F(ResponseXmlTest, AGoodAnswerIsTheComponentsDocument)
+{
+    Answer(L"<rsp stat=\"ok\"><frob>1-2</frob></rsp>");
+    CComPtr<IXMLDOMDocument> document = Get();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document.IsEqualObject(Fake().responseXml));
+    EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"1-2"));
+
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_EQ(Lines()[0], L"HTTP-RESPONSE retrieved");
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: OK"));
+    EXPECT_TRUE(Logged(L"HTTP Status=200 (hres=0x00000000)"));
+    EXPECT_TRUE(Logged(L"HTTP StatusText=OK (hres=0x00000000)"));
+    EXPECT_TRUE(Logged(L"<rsp stat=\"ok\">"));
+    for (const RecordingOutput::Line& line : out.lines)
+        EXPECT_EQ(line.level, LOG_DEBUG) << line.text;
+}
+
+TEST_F(ResponseXmlTest, AGoodAnswerCostsNoDiagnosticsWhenTheLevelIsOff)
+{
+    out.level = LOG_ERR;
+    Answer(L"<rsp stat=\"ok\"/>");
+    EXPECT_TRUE(Get());
+    EXPECT_TRUE(out.lines.empty());
+}
+
+TEST_F(ResponseXmlTest, ADocumentWithoutRootIsParsedAgainFromTheText)
+{
+    Fake().responseText = L"  <rsp stat=\"ok\"><frob>3-4</frob></rsp>\r\n";
+    CComPtr<IXMLDOMDocument> empty;
+    ASSERT_EQ(CreateXmlDocument(empty), S_OK);
+    Fake().SetResponseXml(empty);
+
+    CComPtr<IXMLDOMDocument> document = Get();
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document.IsEqualObject(empty));
+    EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"3-4"));
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: FAILED"));
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: <rsp stat=\"ok\"><frob>3-4</frob></rsp>"));
+    for (const RecordingOutput::Line& line : out.lines)
+        if (line.text.find(L"OVERALL RESULT") != std::wstring::npos)
+            EXPECT_EQ(line.level, LOG_ERR);
+}
+
+TEST_F(ResponseXmlTest, NoDocumentAtAllIsParsedFromTheText)
+{
+    Fake().responseText = L"<rsp stat=\"ok\"/>";
+    Fake().responseXmlHr = E_FAIL;
+    EXPECT_EQ(GetXmlValue(Get(), L"rsp/@stat", L""), CString(L"ok"));
+}
+
+TEST_F(ResponseXmlTest, StrayAmpersandsAreEscapedForTheSecondTry)
+{
+    Answer(L"<rsp stat=\"ok\"><title>Fish & Chips &amp; more</title></rsp>");
+    CComPtr<IXMLDOMDocument> document = Get();
+    EXPECT_EQ(GetXmlValue(document, L"rsp/title", L""), CString(L"Fish & Chips &amp; more"));
+}
+
+TEST_F(ResponseXmlTest, TextThatIsNotXmlThrows)
+{
+    Answer(L"<html><body>Bad gateway</html>");
+    const XmlFailure notXml = ThrownBy([&] { Get(); });
+    EXPECT_EQ(notXml.hr, E_FAIL);
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: FAILED"));
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: <html><body>Bad gateway</html>"));
+
+    Answer(L"  \r\n ");
+    const XmlFailure empty = ThrownBy([&] { Get(); });
+    EXPECT_EQ(empty.hr, E_FAIL);
+    EXPECT_NE(empty.line, 0);
+    EXPECT_NE(empty.line, notXml.line);   // an empty body fails at its own place
+}
+
+TEST_F(ResponseXmlTest, FailedReadsAndBadArguments)
+{
+    Fake().responseXmlHr = E_FAIL;
+    Fake().responseTextHr = E_ACCESSDENIED;
+    EXPECT_EQ(ThrownBy([&] { Get(); }).hr, E_ACCESSDENIED);
+
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(ThrownBy([&] { GetResponseXml(nullptr, &document, LOG_DEBUG, LOG_ERR); }).hr, E_POINTER);
+    EXPECT_EQ(ThrownBy([&] { GetResponseXml(request, nullptr, LOG_DEBUG, LOG_ERR); }).hr, E_POINTER);
+}
+
+TEST_F(ResponseXmlTest, AnUnresolvedServerNamesTheFirewall)
+{
+    Fake().status = 12007;
+    Answer(L"");
+    ThrownBy([&] { Get(); });
+    EXPECT_TRUE(Logged(L"HTTP Status=12007 (hres=0x00000000)"));
+    EXPECT_TRUE(LoggedContaining(L"Often times caused by a Personal Firewall blocking the Agent"));
+    EXPECT_TRUE(LoggedContaining(L"The Sever name or address could not be resolved."));
+}
+
+TEST_F(ResponseXmlTest, SecretsInAnswerTextAndHeadersAreMasked)
+{
+    Fake().headers = L"Content-Type: text/xml\r\nSet-Cookie: sid=abc123; Path=/; HttpOnly\r\n"
+                     L"Location: /next?auth_token=72157-4c3d&x=1\r\n";
+    Answer(L"<rsp><auth><token>72157-4c3d</token></auth> <broken></rsp>");
+    ThrownBy([&] { Get(); });
+
+    EXPECT_FALSE(LoggedContaining(L"72157-4c3d"));
+    EXPECT_FALSE(LoggedContaining(L"abc123"));
+    EXPECT_TRUE(LoggedContaining(L"<token>**********</token>"));
+    EXPECT_TRUE(LoggedContaining(L"Set-Cookie: sid=******; Path=/; HttpOnly"));
+    EXPECT_TRUE(LoggedContaining(L"auth_token=**********&x=1"));
+    EXPECT_TRUE(LoggedContaining(L"Content-Type: text/xml"));
+}
+
+TEST_F(ResponseXmlTest, AnAnswerWithADtdIsRefusedBeforeAnyParse)
+{
+    std::wstring bomb = L"<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        bomb += L"<!ENTITY a" + std::to_wstring(level) + L" \"";
+        for (int i = 0; i < 10; ++i)
+            bomb += L"&a" + std::to_wstring(level - 1) + L";";
+        bomb += L"\">";
+    }
+    bomb += L"]><r>&a9;</r>";
+    Fake().responseText = bomb;
+
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(ThrownBy([&] { Get(); }).hr, E_FAIL);
+    EXPECT_LT(::GetTickCount64() - start, 1000u);
+    EXPECT_EQ(Fake().responseXmlReads, 0);   // the component was never asked to parse it
+    EXPECT_TRUE(LoggedContaining(L"document type declaration refused"));
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+#include "zel/KvSettings.h"
+
+CString KvReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
+{
+    return CString(defaultValue);
+}

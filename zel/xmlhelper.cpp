@@ -1,0 +1,694 @@
+#include "zel/xmlhelper.h"
+
+#include "app/CKvZELException.h"
+#include "classlib/classlib.h"
+#include "logging/basic_log.h"
+#include "logging/C_BasicLog_Scope.h"
+#include "res/resource.h"
+#include "zel/CWideToAnsi.h"
+#include "zel/KvComCreate.h"
+#include "zel/KvGlobal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+const wchar_t kSourceFile[] = L"xmlhelper";
+
+[[noreturn]] void ThrowXmlFailure(int line, HRESULT hr)
+{
+    throw new CKvZELException(kSourceFile, line, hr, IDS_XML_READ_FAILED);
+}
+
+void ThrowIfFailed(HRESULT hr, int line)
+{
+    if (FAILED(hr))
+        ThrowXmlFailure(line, hr);
+}
+
+// A failed call, or one that succeeded without handing out the object asked for.
+void ThrowIfMissing(HRESULT hr, const void* object, int line)
+{
+    if (FAILED(hr) || !object)
+        ThrowXmlFailure(line, FAILED(hr) ? hr : E_POINTER);
+}
+
+ULONG LowBits(const void* pointer)
+{
+    return static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(pointer));
+}
+
+LPCWSTR TextOf(BSTR text)
+{
+    return text ? text : L"";
+}
+
+void SetBoolProperty(IXMLDOMDocument2* document, LPCWSTR name, bool value, int line)
+{
+    ThrowIfFailed(document->setProperty(CComBSTR(name), CComVariant(value)), line);
+}
+
+void SetTextProperty(IXMLDOMDocument2* document, LPCWSTR name, LPCWSTR value, int line)
+{
+    ThrowIfFailed(document->setProperty(CComBSTR(name), CComVariant(value)), line);
+}
+
+// Case-insensitive match of "<!DOCTYPE" at text[0]; `next` yields the following characters.
+const char kDoctype[] = "<!doctype";
+constexpr size_t kDoctypeChars = sizeof(kDoctype) - 1;
+
+bool Matches(unsigned ch, size_t index)
+{
+    return (ch < 0x80 ? static_cast<unsigned>(std::towlower(ch)) : ch) == static_cast<unsigned char>(kDoctype[index]);
+}
+
+bool HasDocumentElement(IXMLDOMDocument* document)
+{
+    CComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(&root)) && root;
+}
+
+bool HasDoctype(IXMLDOMDocument* document)
+{
+    CComPtr<IXMLDOMDocumentType> doctype;
+    return document->get_doctype(&doctype) == S_OK && doctype;
+}
+
+void LogDtdRefused()
+{
+    BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML with a document type declaration refused");
+}
+
+// Secrets in raw answer text: the content of "token" elements and "auth_token" parameters.
+void MaskBetween(CString& text, int start, int end)
+{
+    for (int i = start; i < end; ++i)
+        text.SetAt(i, L'*');
+}
+
+void MaskTokenText(CString& text)
+{
+    for (int at = text.Find(L"<token"); at >= 0; at = text.Find(L"<token", at + 1)) {
+        const int after = at + 6;
+        if (after < text.GetLength() && text[after] != L'>' && !std::iswspace(text[after]))
+            continue;   // another element whose name starts with "token"
+        const int open = text.Find(L'>', after);
+        if (open < 0 || text[open - 1] == L'/')
+            continue;
+        const int close = text.Find(L"</token", open);
+        MaskBetween(text, open + 1, close < 0 ? text.GetLength() : close);
+    }
+}
+
+void MaskTokenParameters(CString& text)
+{
+    for (int at = text.Find(L"auth_token="); at >= 0; at = text.Find(L"auth_token=", at + 1)) {
+        int end = at + 11;
+        while (end < text.GetLength() && !wcschr(L"&\"'<>; \t\r\n", text[end]))
+            ++end;
+        MaskBetween(text, at + 11, end);
+    }
+}
+
+// Cookie values of "Set-Cookie" and "Cookie" header lines (attributes such as Path stay).
+void MaskCookieHeaders(CString& headers)
+{
+    int lineStart = 0;
+    while (lineStart < headers.GetLength()) {
+        int lineEnd = headers.Find(L'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = headers.GetLength();
+        const int colon = headers.Find(L':', lineStart);
+        if (colon > lineStart && colon < lineEnd) {
+            CString name = headers.Mid(lineStart, colon - lineStart);
+            name.Trim();
+            const bool setCookie = name.CompareNoCase(L"Set-Cookie") == 0 || name.CompareNoCase(L"Set-Cookie2") == 0;
+            if (setCookie || name.CompareNoCase(L"Cookie") == 0) {
+                bool inValue = false;
+                bool done = false;
+                for (int i = colon + 1; i < lineEnd && !done; ++i) {
+                    const wchar_t ch = headers[i];
+                    if (ch == L';') {
+                        inValue = false;
+                        done = setCookie;   // the rest are the cookie's attributes
+                    } else if (ch == L'=' && !inValue) {
+                        inValue = true;
+                    } else if (inValue && ch != L'\r') {
+                        headers.SetAt(i, L'*');
+                    }
+                }
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+}
+
+CString MaskedAnswerText(const CString& text)
+{
+    CString masked(text);
+    MaskTokenText(masked);
+    MaskTokenParameters(masked);
+    return masked;
+}
+
+// The copy that is logged must not show the user's authorisation token.
+bool MaskTokenNodes(IXMLDOMDocument* document)
+{
+    CComPtr<IXMLDOMNodeList> tokens;
+    if (FAILED(document->getElementsByTagName(CComBSTR(L"token"), &tokens)) || !tokens)
+        return false;
+    for (;;) {
+        CComPtr<IXMLDOMNode> token;
+        if (FAILED(tokens->nextNode(&token)))
+            return false;
+        if (!token)
+            return true;
+        CComBSTR text;
+        if (FAILED(token->get_text(&text)))
+            return false;
+        if (FAILED(token->put_text(CComBSTR(CString(L'*', text.Length())))))
+            return false;
+    }
+}
+
+CString Utf8ToCString(const std::string& bytes)
+{
+    CString text;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
+        return text;
+    const int size = static_cast<int>(bytes.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0)
+        return text;
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.GetBufferSetLength(length), length);
+    text.ReleaseBuffer(length);
+    return text;
+}
+
+// Writes the text line by line; a line feed ends a line, a carriage return before it is part
+// of the line end. Lines longer than the log takes in one piece are split.
+void WriteLines(C_BasicLog_Log* log, int level, LPCWSTR text)
+{
+    constexpr int kPiece = 4095;
+    const wchar_t* line = text;
+    while (*line) {
+        const wchar_t* end = wcschr(line, L'\n');
+        const wchar_t* next = end ? end + 1 : line + wcslen(line);
+        if (!end)
+            end = next;
+        if (end > line && end[-1] == L'\r')
+            --end;
+        int length = static_cast<int>(end - line);
+        if (length == 0)
+            BasicLog_Write(log, level, L"%s", L"");
+        for (int done = 0; done < length; done += kPiece) {
+            const CString piece(line + done, std::min(kPiece, length - done));
+            BasicLog_Write(log, level, L"%s", piece.GetString());
+        }
+        line = next;
+    }
+}
+
+// The LOG_WRITE_XML form of the log writes documents through here.
+void WriteXmlToLog(C_BasicLog_Log* log, int level, LPCWSTR title, IUnknown* document)
+{
+    try {
+        CComPtr<IXMLDOMDocument> xml;
+        if (document)
+            document->QueryInterface(&xml);
+        LogXmlDocument(log, level, title, xml, L"    ");
+    } catch (CException* e) {
+        e->Delete();   // a log call never fails its caller
+    }
+}
+
+const BasicLog_XmlWriter g_previousXmlWriter = BasicLog_SetXmlWriter(&WriteXmlToLog);
+
+} // namespace
+
+UINT EscapeXmlText(CString& text)
+{
+    UINT count = text.Replace(L"&", L"&#38;");
+    count += text.Replace(L"<", L"&#60;");
+    count += text.Replace(L">", L"&#62;");
+    count += text.Replace(L"\"", L"&#34;");
+    count += text.Replace(L"'", L"&apos;");
+    return count;
+}
+
+std::string WideToUtf8String(LPCWSTR text)
+{
+    std::string bytes;
+    if (!text || !*text)
+        return bytes;
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    if (::WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr, nullptr) != size)
+        return std::string();
+    bytes.resize(static_cast<size_t>(size) - 1);
+    return bytes;
+}
+
+std::string AnsiToUtf8String(const char* text)
+{
+    if (!text || !*text)
+        return std::string();
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (size <= 1)
+        return std::string();
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    if (::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size) != size)
+        return std::string();
+    return WideToUtf8String(wide.c_str());
+}
+
+CString BstrToCString(BSTR text)
+{
+    return text ? CString(static_cast<LPCWSTR>(text), static_cast<int>(wcslen(text))) : CString();
+}
+
+HRESULT CreateXmlDocument(CComPtr<IXMLDOMDocument>& document)
+{
+    return CoCreateCOMObject(document, GetDomDocumentProgIds());
+}
+
+void PrepareXmlDocument(IXMLDOMDocument* document, LPCWSTR selectionNamespaces)
+{
+    if (!document)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    CComPtr<IXMLDOMDocument2> document2;
+    if (FAILED(document->QueryInterface(&document2)) || !document2)
+        return;
+    SetBoolProperty(document2, L"NewParser", true, __LINE__);
+    // Answers come from the network: no DTD, so that entity expansion cannot exhaust memory.
+    SetBoolProperty(document2, L"ProhibitDTD", true, __LINE__);
+    ThrowIfFailed(document2->put_async(VARIANT_FALSE), __LINE__);
+    ThrowIfFailed(document2->put_validateOnParse(VARIANT_FALSE), __LINE__);
+    ThrowIfFailed(document2->put_resolveExternals(VARIANT_FALSE), __LINE__);
+    ThrowIfFailed(document2->put_preserveWhiteSpace(VARIANT_TRUE), __LINE__);
+    if (selectionNamespaces && *selectionNamespaces) {
+        SetTextProperty(document2, L"SelectionLanguage", L"XPath", __LINE__);
+        SetTextProperty(document2, L"SelectionNamespaces", selectionNamespaces, __LINE__);
+    }
+}
+
+bool XmlTextDeclaresDtd(LPCWSTR text, size_t length)
+{
+    if (!text || length < kDoctypeChars)
+        return false;
+    for (size_t at = 0; at + kDoctypeChars <= length; ++at) {
+        size_t i = 0;
+        while (i < kDoctypeChars && Matches(text[at + i], i))
+            ++i;
+        if (i == kDoctypeChars)
+            return true;
+    }
+    return false;
+}
+
+bool XmlBytesDeclareDtd(const BYTE* data, size_t size)
+{
+    // Zero bytes between the characters are skipped, so that the ASCII characters of the
+    // declaration are found in UTF-16 and UTF-32 (either byte order) as in 8-bit encodings.
+    constexpr int kMaxZeros = 3;
+    if (!data)
+        return false;
+    for (size_t at = 0; at < size; ++at) {
+        if (data[at] != '<')
+            continue;
+        size_t pos = at + 1;
+        size_t i = 1;
+        while (i < kDoctypeChars && pos < size) {
+            int zeros = 0;
+            while (pos < size && data[pos] == 0 && zeros < kMaxZeros) {
+                ++pos;
+                ++zeros;
+            }
+            if (pos >= size || !Matches(data[pos], i))
+                break;
+            ++pos;
+            ++i;
+        }
+        if (i == kDoctypeChars)
+            return true;
+    }
+    return false;
+}
+
+HRESULT LoadXmlText(IXMLDOMDocument* document, LPCWSTR text, VARIANT_BOOL* loaded)
+{
+    if (loaded)
+        *loaded = VARIANT_FALSE;
+    if (!document || !loaded)
+        return E_POINTER;
+    if (!text)
+        text = L"";
+    if (XmlTextDeclaresDtd(text, wcslen(text))) {
+        LogDtdRefused();
+        return S_FALSE;
+    }
+    return document->loadXML(CComBSTR(text), loaded);
+}
+
+void LoadXmlFromBuffer(IXMLDOMDocument* document, const BYTE* data, int size)
+{
+    if (!document || (!data && size > 0))
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    if (size < 0)
+        ThrowXmlFailure(__LINE__, E_INVALIDARG);
+    if (XmlBytesDeclareDtd(data, static_cast<size_t>(size))) {
+        LogDtdRefused();
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    }
+
+    CComPtr<IStream> stream;
+    HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    ThrowIfFailed(hr, __LINE__);
+    if (!stream)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    ULONG written = 0;
+    ThrowIfFailed(stream->Write(data, static_cast<ULONG>(size), &written), __LINE__);
+    if (written < static_cast<ULONG>(size))
+        ThrowXmlFailure(__LINE__, E_OUTOFMEMORY);
+    LARGE_INTEGER start = {};
+    ThrowIfFailed(stream->Seek(start, STREAM_SEEK_SET, nullptr), __LINE__);
+
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ThrowIfFailed(document->load(CComVariant(static_cast<IUnknown*>(stream)), &loaded), __LINE__);
+    if (loaded != VARIANT_TRUE)
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    if (HasDoctype(document)) {
+        // An encoding the byte scan does not know; the document is not handed on.
+        LogDtdRefused();
+        VARIANT_BOOL cleared;
+        document->loadXML(CComBSTR(L""), &cleared);
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    }
+}
+
+HRESULT SelectXmlValue(IXMLDOMNode* node, LPCWSTR xpath, CString& out)
+{
+    if (!node || !xpath)
+        return E_POINTER;
+    CComPtr<IXMLDOMDocument2> document;
+    if (SUCCEEDED(node->QueryInterface(&document)) && document) {
+        const HRESULT hr = document->setProperty(CComBSTR(L"SelectionLanguage"), CComVariant(L"XPath"));
+        if (FAILED(hr))
+            return hr;
+    }
+    CComPtr<IXMLDOMNode> found;
+    HRESULT hr = node->selectSingleNode(CComBSTR(xpath), &found);
+    if (FAILED(hr))
+        return hr;
+    if (!found)
+        return E_FAIL;
+    CComVariant value;
+    hr = found->get_nodeTypedValue(&value);
+    if (FAILED(hr))
+        return hr;
+    if (value.vt != VT_BSTR && FAILED(value.ChangeType(VT_BSTR)))
+        return E_FAIL;
+    out = BstrToCString(value.bstrVal);
+    out.Trim();
+    return S_OK;
+}
+
+CString GetXmlValue(IXMLDOMNode* node, LPCWSTR xpath, LPCWSTR defaultValue)
+{
+    CString value;
+    if (SelectXmlValue(node, xpath, value) == S_OK)
+        return value;
+    return CString(defaultValue);
+}
+
+CString GetXmlParseErrorText(IXMLDOMDocument* document)
+{
+    CString text;
+    if (!document)
+        return text;
+    try {
+        CComPtr<IXMLDOMParseError> error;
+        if (FAILED(document->get_parseError(&error)) || !error)
+            return text;
+        CComBSTR reason, source;
+        long code = 0, line = 0, position = 0;
+        error->get_reason(&reason);
+        if (FAILED(error->get_errorCode(&code)))
+            code = 0;
+        if (FAILED(error->get_line(&line)))
+            line = 0;
+        if (FAILED(error->get_linepos(&position)))
+            position = 0;
+        error->get_srcText(&source);
+        text.Format(L"%s\n\tCode = 0x%x\n\tSource = Line : %ld; Char : %ld\nText: \n%s",
+                    TextOf(reason), code, line, position, TextOf(source));
+    } catch (CException* e) {
+        e->Delete();
+        text.Empty();
+    }
+    return text;
+}
+
+void LogXmlParseError(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMParseError* error)
+{
+    if (!error)
+        return;
+    C_BasicLog_Scope scope(level, log, L"%s", title ? title : L"");
+
+    CComBSTR url, reason, source;
+    long code = -1, filePosition = -1, line = -1, linePosition = -1;
+    HRESULT hr = error->get_url(&url);
+    BasicLog_Write(log, level, L"URL:               %s (hres=0x%08lx)", TextOf(url), hr);
+    hr = error->get_errorCode(&code);
+    BasicLog_Write(log, level, L"Error code:        0x%08lx (hres=0x%08lx)", FAILED(hr) ? -1L : code, hr);
+    hr = error->get_reason(&reason);
+    BasicLog_Write(log, level, L"Reason:            %s (hres=0x%08lx)", TextOf(reason), hr);
+    hr = error->get_filepos(&filePosition);
+    BasicLog_Write(log, level, L"Stream position:   %ld (hres=0x%08lx)", FAILED(hr) ? -1L : filePosition, hr);
+    hr = error->get_line(&line);
+    BasicLog_Write(log, level, L"Error line:        %ld (hres=0x%08lx)", FAILED(hr) ? -1L : line, hr);
+    hr = error->get_linepos(&linePosition);
+    BasicLog_Write(log, level, L"Error pos in line: %ld (hres=0x%08lx)", FAILED(hr) ? -1L : linePosition, hr);
+    hr = error->get_srcText(&source);
+    BasicLog_Write(log, level, L"Text of line:      %s (hres=0x%08lx)", TextOf(source), hr);
+}
+
+void IndentXmlNode(IXMLDOMNode* node, LPCWSTR indentUnit, int* depth)
+{
+    if (!node || !depth)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    if (!indentUnit)
+        indentUnit = L"";
+
+    // The children are taken first: indenting them inserts text nodes into this node.
+    CComPtr<IXMLDOMNodeList> children;
+    HRESULT hr = node->get_childNodes(&children);
+    ThrowIfMissing(hr, children, __LINE__);
+    ThrowIfFailed(children->reset(), __LINE__);
+    std::vector<CComPtr<IXMLDOMNode>> elements;
+    for (;;) {
+        CComPtr<IXMLDOMNode> child;
+        ThrowIfFailed(children->nextNode(&child), __LINE__);
+        if (!child)
+            break;
+        CComPtr<IXMLDOMElement> element;
+        if (SUCCEEDED(child->QueryInterface(&element)) && element)
+            elements.push_back(child);
+    }
+    for (const CComPtr<IXMLDOMNode>& element : elements) {
+        ++*depth;
+        IndentXmlNode(element, indentUnit, depth);
+        --*depth;
+    }
+
+    // A line feed and one unit per level, within 4,000 characters of units.
+    constexpr int kBufferChars = 4096;
+    constexpr int kMaxUnitChars = 4000;
+    const int unitLength = static_cast<int>(wcslen(indentUnit));
+    CString indent(L"\n");
+    for (int units = 0; units < *depth; ++units) {
+        if (units * unitLength > kMaxUnitChars || indent.GetLength() + unitLength >= kBufferChars)
+            break;
+        indent += indentUnit;
+    }
+
+    CComPtr<IXMLDOMDocument> owner;
+    hr = node->get_ownerDocument(&owner);
+    ThrowIfMissing(hr, owner, __LINE__);
+    CComPtr<IXMLDOMNode> parent;
+    hr = node->get_parentNode(&parent);
+    ThrowIfFailed(hr, __LINE__);
+    CComPtr<IXMLDOMElement> parentElement;
+    if (parent && SUCCEEDED(parent->QueryInterface(&parentElement)) && parentElement) {
+        CComPtr<IXMLDOMText> before;
+        hr = owner->createTextNode(CComBSTR(indent), &before);
+        ThrowIfMissing(hr, before, __LINE__);
+        CComPtr<IXMLDOMNode> inserted;
+        ThrowIfFailed(parent->insertBefore(before, CComVariant(static_cast<IUnknown*>(node)), &inserted), __LINE__);
+    }
+    if (!elements.empty()) {
+        CComPtr<IXMLDOMText> closing;
+        hr = owner->createTextNode(CComBSTR(indent), &closing);
+        ThrowIfMissing(hr, closing, __LINE__);
+        CComPtr<IXMLDOMNode> appended;
+        ThrowIfFailed(node->appendChild(closing, &appended), __LINE__);
+    }
+}
+
+void IndentXmlDocument(IXMLDOMDocument* document, LPCWSTR indentUnit)
+{
+    if (!document)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    CComPtr<IXMLDOMElement> root;
+    const HRESULT hr = document->get_documentElement(&root);
+    ThrowIfFailed(hr, __LINE__);
+    if (!root)
+        return;
+    int depth = 0;
+    IndentXmlNode(root, indentUnit, &depth);
+}
+
+void LogXmlDocument(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMDocument* document,
+                    LPCWSTR indentUnit)
+{
+    if (!BasicLog_IsLevelEnabled(log, level))
+        return;
+
+    CComPtr<IXMLDOMDocument> copy;
+    const HRESULT hr = CreateXmlDocument(copy);
+    ThrowIfMissing(hr, copy, __LINE__);
+
+    C_BasicLog_Scope scope(level, log, L"%s", title ? title : L"");
+    try {
+        PrepareXmlDocument(copy);
+        // Work on a copy: the caller's document is never changed.
+        const bool saved = document && document->save(CComVariant(static_cast<IUnknown*>(copy))) == S_OK
+                           && HasDocumentElement(copy);
+        if (!saved) {
+            BasicLog_Write(log, level, L"%s", L"NO VALID CONTENT !");
+            return;
+        }
+        if (!MaskTokenNodes(copy))
+            return;   // better no document than one that shows the token
+        IndentXmlDocument(copy, indentUnit);
+        CComBSTR text;
+        if (FAILED(copy->get_xml(&text)) || !text)
+            return;
+        WriteLines(log, level, text);
+    } catch (CException* e) {
+        e->Delete();   // the exception has logged itself; the document stays unlogged
+    }
+}
+
+void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel, int failureLevel)
+{
+    if (!request)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    if (!out)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    *out = nullptr;
+
+    // The answer text is looked at first: a document type declaration is refused before any
+    // parser expands its entities.
+    CComBSTR answerText;
+    const HRESULT textHr = request->get_responseText(&answerText);
+    const bool declaresDtd = SUCCEEDED(textHr) && answerText
+                             && XmlTextDeclaresDtd(answerText, answerText.Length());
+    if (declaresDtd)
+        LogDtdRefused();
+
+    HRESULT xmlHr = E_FAIL;
+    CComPtr<IXMLDOMDocument> answer;
+    CComPtr<IXMLDOMParseError> parseError;
+    HRESULT codeHr = E_FAIL;
+    CComPtr<IXMLDOMElement> root;
+    if (!declaresDtd) {
+        CComPtr<IDispatch> dispatch;
+        xmlHr = request->get_responseXML(&dispatch);
+        if (SUCCEEDED(xmlHr) && dispatch)
+            dispatch->QueryInterface(&answer);
+        if (answer) {
+            PrepareXmlDocument(answer);
+            long code = 0;
+            if (SUCCEEDED(answer->get_parseError(&parseError)) && parseError)
+                codeHr = parseError->get_errorCode(&code);
+            ThrowIfFailed(answer->get_documentElement(&root), __LINE__);
+        }
+    }
+    const bool good = SUCCEEDED(xmlHr) && answer && codeHr == S_FALSE && root && !HasDoctype(answer);
+    const int level = good ? okLevel : failureLevel;
+
+    if (BasicLog_IsLevelEnabled(g_pBasicLog, level)) {
+        C_BasicLog_Scope scope(level, g_pBasicLog, L"HTTP-RESPONSE retrieved");
+        BasicLog_Write(g_pBasicLog, level, L"OVERALL RESULT: %s", good ? L"OK" : L"FAILED");
+
+        long status = -1;
+        HRESULT hr = request->get_status(&status);
+        if (FAILED(hr))
+            status = -1;
+        BasicLog_Write(g_pBasicLog, level, L"HTTP Status=%ld (hres=0x%08lx)", status, hr);
+        if (status == 12007)
+            BasicLog_Write(g_pBasicLog, level, L"The Sever name or address could not be resolved.\n"
+                                               L"Often times caused by a Personal Firewall blocking the Agent");
+        CComBSTR statusText;
+        hr = request->get_statusText(&statusText);
+        BasicLog_Write(g_pBasicLog, level, L"HTTP StatusText=%s (hres=0x%08lx)", TextOf(statusText), hr);
+        {
+            CComBSTR headers;
+            hr = request->getAllResponseHeaders(&headers);
+            C_BasicLog_Scope headerScope(level, g_pBasicLog, L"HTTP Header Content: (hres=0x%08lx)", hr);
+            CString masked = BstrToCString(headers);
+            MaskCookieHeaders(masked);
+            MaskTokenParameters(masked);
+            BasicLog_Write(g_pBasicLog, level, L"%s", masked.GetString());
+        }
+        if (answer && g_pBasicLog) {
+            CString title;
+            title.Format(L"LOG_WRITE_XML[File: %s Line: %d]\n", kSourceFile, __LINE__);
+            LogXmlDocument(g_pBasicLog, LOG_DEBUG, title, answer, L"    ");
+        }
+        LogXmlParseError(g_pBasicLog, level, L"Parsing error information", parseError);
+    }
+
+    if (good) {
+        *out = answer.Detach();
+        return;
+    }
+
+    // The component could not make a document of the answer: parse its text here.
+    CComPtr<IXMLDOMDocument> document;
+    if (FAILED(CreateXmlDocument(document)) || !document)
+        ThrowXmlFailure(__LINE__, FAILED(xmlHr) ? xmlHr : E_FAIL);
+    PrepareXmlDocument(document);
+
+    ThrowIfFailed(textHr, __LINE__);
+    CString text = BstrToCString(answerText);
+    text.Trim();
+
+    C_BasicLog_Scope scope(failureLevel, g_pBasicLog, L"loadXML => failed");
+    BasicLog_Write(g_pBasicLog, failureLevel, L"OVERALL RESULT: %s", MaskedAnswerText(text).GetString());
+    if (text.IsEmpty())
+        ThrowXmlFailure(__LINE__, E_FAIL);
+
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (SUCCEEDED(LoadXmlText(document, text, &loaded)) && loaded == VARIANT_TRUE) {
+        *out = document.Detach();
+        return;
+    }
+
+    // Second try with stray ampersands escaped, limited to what the ANSI code page holds.
+    EscapeSpecialXmlChars(text);
+    const std::string utf8 = AnsiToUtf8String(CWideToAnsi(text));
+    if (utf8.empty())
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    const CString reparsed = Utf8ToCString(utf8);
+    loaded = VARIANT_FALSE;
+    if (FAILED(LoadXmlText(document, reparsed, &loaded)) || loaded != VARIANT_TRUE)
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    *out = document.Detach();
+}
