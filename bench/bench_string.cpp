@@ -26,9 +26,11 @@ const int kAppendCount = 24;     // about 150 characters: through the 64 and 128
 
 // ---- one operation per string type ---------------------------------------------------------
 
-struct KvOps
+// KvString and CString share MFC's interface.
+template <typename S>
+struct MfcStyleOps
 {
-    using Str = KvString;
+    using Str = S;
     static Str Make(const wchar_t* s) { return Str(s); }
     static int Length(const Str& s) { return s.GetLength(); }
     static void Append(Str& s, const wchar_t* piece) { s += piece; }
@@ -39,6 +41,8 @@ struct KvOps
         return s;
     }
 };
+using KvOps = MfcStyleOps<KvString>;
+using CStringOps = MfcStyleOps<CString>;
 
 struct StdOps
 {
@@ -49,20 +53,6 @@ struct StdOps
     static Str Format(const wchar_t* dir, const wchar_t* name, int n)
     {
         return KvFormatting::ToString(L"%s\\%s_%04d.log", dir, name, n);
-    }
-};
-
-struct CStringOps
-{
-    using Str = CString;
-    static Str Make(const wchar_t* s) { return Str(s); }
-    static int Length(const Str& s) { return s.GetLength(); }
-    static void Append(Str& s, const wchar_t* piece) { s += piece; }
-    static Str Format(const wchar_t* dir, const wchar_t* name, int n)
-    {
-        Str s;
-        s.Format(L"%s\\%s_%04d.log", dir, name, n);
-        return s;
     }
 };
 

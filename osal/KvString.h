@@ -126,7 +126,12 @@ private:
 
     static const wchar_t* FormatArg(const KvString& s) noexcept { return s.m_pchData; }
     template <typename T, typename = std::enable_if_t<!std::is_base_of<KvString, T>::value>>
-    static const T& FormatArg(const T& value) noexcept { return value; }
+    static const T& FormatArg(const T& value) noexcept
+    {
+        // A class object would reach the formatter as garbage: pass its characters instead.
+        static_assert(!std::is_class<T>::value, "pass text to Format as const wchar_t*");
+        return value;
+    }
     void FormatArgs(const wchar_t* pszFormat, ...);
 
     wchar_t* m_pchData;
