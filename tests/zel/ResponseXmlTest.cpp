@@ -24,6 +24,7 @@ protected:
         VARIANT_BOOL loaded;
         parsed->loadXML(CComBSTR(text), &loaded);
         Fake().SetResponseXml(parsed);
+        out.lines.clear();
     }
 
     CComPtr<IXMLDOMDocument> Get(int okLevel = LOG_DEBUG, int failureLevel = LOG_ERR)
@@ -45,7 +46,7 @@ TEST_F(ResponseXmlTest, AGoodAnswerIsTheComponentsDocument)
     EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"1-2"));
 
     ASSERT_FALSE(out.lines.empty());
-    EXPECT_EQ(Lines()[0], L"HTTP-RESPONSE retrieved");
+    EXPECT_EQ(Lines()[0], L"HTTP-RESPONSE retrieved");   // the document was the component's
     EXPECT_TRUE(Logged(L"OVERALL RESULT: OK"));
     EXPECT_TRUE(Logged(L"HTTP Status=200 (hres=0x00000000)"));
     EXPECT_TRUE(Logged(L"HTTP StatusText=OK (hres=0x00000000)"));
@@ -75,9 +76,11 @@ TEST_F(ResponseXmlTest, ADocumentWithoutRootIsParsedAgainFromTheText)
     EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"3-4"));
     EXPECT_TRUE(Logged(L"OVERALL RESULT: FAILED"));
     EXPECT_TRUE(Logged(L"OVERALL RESULT: <rsp stat=\"ok\"><frob>3-4</frob></rsp>"));
-    for (const RecordingOutput::Line& line : out.lines)
-        if (line.text.find(L"OVERALL RESULT") != std::wstring::npos)
+    for (const RecordingOutput::Line& line : out.lines) {
+        if (line.text.find(L"OVERALL RESULT") != std::wstring::npos) {
             EXPECT_EQ(line.level, LOG_ERR);
+        }
+    }
 }
 
 TEST_F(ResponseXmlTest, NoDocumentAtAllIsParsedFromTheText)
