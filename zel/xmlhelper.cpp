@@ -50,10 +50,11 @@ void SetTextProperty(IXMLDOMDocument2* document, LPCWSTR name, LPCWSTR value, in
     ThrowIfFailed(document->setProperty(CComBSTR(name), CComVariant(value)), line);
 }
 
-// Case-insensitive match of "<!DOCTYPE" at text[0]; `next` yields the following characters.
+// The start of a document type declaration, compared without regard to case.
 const char kDoctype[] = "<!doctype";
 constexpr size_t kDoctypeChars = sizeof(kDoctype) - 1;
 
+// The character matches the declaration's character at index.
 bool Matches(unsigned ch, size_t index)
 {
     return (ch < 0x80 ? static_cast<unsigned>(std::towlower(ch)) : ch) == static_cast<unsigned char>(kDoctype[index]);
@@ -217,7 +218,7 @@ void WriteXmlToLog(C_BasicLog_Log* log, int level, LPCWSTR title, IUnknown* docu
     }
 }
 
-const BasicLog_XmlWriter g_previousXmlWriter = BasicLog_SetXmlWriter(&WriteXmlToLog);
+const bool g_xmlWriterInstalled = (BasicLog_SetXmlWriter(&WriteXmlToLog), true);
 
 } // namespace
 
