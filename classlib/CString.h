@@ -4,6 +4,7 @@
 #include <oleauto.h>
 #include <cstdarg>
 #include <type_traits>
+#include "classlib/FormatCheck.h"
 
 // A class object passed through "..." would reach printf as garbage: make that an error.
 // Pass (LPCWSTR)text or text.GetString() to C-style variadic functions.
@@ -55,9 +56,17 @@ public:
     // CString arguments are passed on as their characters.
     template <typename... Args>
     void Format(LPCWSTR format, const Args&... args) { FormatArgs(format, FormatArg(args)...); }
-    // The format is a string resource; CInvalidArgException* when it is missing.
+    // The format is a string resource: CInvalidArgException* when it is missing, an empty text
+    // when its conversions do not fit the arguments given (a translation must not change them).
     template <typename... Args>
-    void Format(UINT formatId, const Args&... args) { FormatArgs(LoadFormat(formatId).GetString(), FormatArg(args)...); }
+    void Format(UINT formatId, const Args&... args)
+    {
+        const CString format = LoadFormat(formatId);
+        if (KvFormatting::Fits(format, KvFormatting::KindsOf<Args...>()))
+            FormatArgs(format.GetString(), FormatArg(args)...);
+        else
+            Empty();
+    }
     template <typename... Args>
     void AppendFormat(LPCWSTR format, const Args&... args) { AppendFormatArgs(format, FormatArg(args)...); }
     void FormatV(LPCWSTR format, va_list args);

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+
 namespace KvSeams {
 namespace {
 
@@ -10,6 +12,43 @@ MessageBoxHook& MessageBoxSlot() { static MessageBoxHook hook; return hook; }
 OpenUrlHook&    OpenUrlSlot()    { static OpenUrlHook hook; return hook; }
 TickCountHook&  TickCountSlot()  { static TickCountHook hook; return hook; }
 LocalTimeHook&  LocalTimeSlot()  { static LocalTimeHook hook; return hook; }
+
+// Local time from the system clock and a cached offset to local time: ::GetLocalTime converts
+// through the time-zone rules on every call, which costs as much as a log line. The offset is
+// looked up again whenever the clock enters another minute, so a change of daylight-saving
+// time shows from the next minute on.
+void CachedLocalTime(SYSTEMTIME* time)
+{
+    constexpr ULONGLONG kMinute = 600000000ULL;   // FILETIME units
+    // Minute of the system clock in the high half, offset in minutes (signed) in the low half.
+    static std::atomic<ULONGLONG> cache{0};
+
+    FILETIME utc;
+    ::GetSystemTimeAsFileTime(&utc);
+    const ULONGLONG now = (static_cast<ULONGLONG>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    const ULONGLONG minute = now / kMinute;
+
+    ULONGLONG entry = cache.load(std::memory_order_relaxed);
+    if ((entry >> 32) != minute) {
+        FILETIME local;
+        if (!::FileTimeToLocalFileTime(&utc, &local)) {
+            ::GetLocalTime(time);
+            return;
+        }
+        const ULONGLONG localNow = (static_cast<ULONGLONG>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+        const LONG offset = static_cast<LONG>((static_cast<LONGLONG>(localNow) - static_cast<LONGLONG>(now)) /
+                                              static_cast<LONGLONG>(kMinute));
+        entry = (minute << 32) | static_cast<DWORD>(offset);
+        cache.store(entry, std::memory_order_relaxed);
+    }
+    const LONGLONG offset = static_cast<LONG>(static_cast<DWORD>(entry));
+    const ULONGLONG localNow = now + static_cast<ULONGLONG>(offset * static_cast<LONGLONG>(kMinute));
+    FILETIME local;
+    local.dwLowDateTime = static_cast<DWORD>(localNow);
+    local.dwHighDateTime = static_cast<DWORD>(localNow >> 32);
+    if (!::FileTimeToSystemTime(&local, time))
+        ::GetLocalTime(time);
+}
 
 } // namespace
 
@@ -44,7 +83,7 @@ void LocalTime(SYSTEMTIME* time)
 {
     if (const auto& hook = LocalTimeSlot())
         return hook(time);
-    ::GetLocalTime(time);
+    CachedLocalTime(time);
 }
 
 } // namespace KvSeams

@@ -1,15 +1,29 @@
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
 
 #include "logging/basic_log.h"
+#include "classlib/CMemoryException.h"
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
+
+namespace {
+
+wchar_t* Allocate(DWORD capacity)
+{
+    wchar_t* const text = new (std::nothrow) wchar_t[capacity ? capacity : 1];
+    if (!text)
+        AfxThrowMemoryException();
+    return text;
+}
+
+} // namespace
 
 C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(DWORD capacity)
-    : m_pText(new wchar_t[capacity ? capacity : 1]), m_nCapacity(capacity), m_nFill(0),
+    : m_pText(Allocate(capacity)), m_nCapacity(capacity), m_nFill(0),
       m_nWritePos(0), m_nLevel(LOG_DEBUG3)
 {
-    ::InitializeCriticalSection(&m_lock);
+    ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
 }
 
 C_BasicLog_LogOut_RingBuffer::~C_BasicLog_LogOut_RingBuffer()
@@ -27,11 +41,16 @@ void C_BasicLog_LogOut_RingBuffer::Put(const wchar_t* units, size_t count)
         m_nWritePos = static_cast<DWORD>((m_nWritePos + skipped) % m_nCapacity);
         count = m_nCapacity;
     }
-    const size_t first = std::min<size_t>(count, m_nCapacity - m_nWritePos);
-    wmemcpy(m_pText + m_nWritePos, units, first);
-    wmemcpy(m_pText, units + first, count - first);
-    m_nWritePos = static_cast<DWORD>((m_nWritePos + count) % m_nCapacity);
-    m_nFill = static_cast<DWORD>(std::min<size_t>(m_nFill + count, m_nCapacity));
+    const size_t room = m_nCapacity - m_nWritePos;
+    if (count < room) {
+        wmemcpy(m_pText + m_nWritePos, units, count);
+        m_nWritePos += static_cast<DWORD>(count);
+    } else {
+        wmemcpy(m_pText + m_nWritePos, units, room);
+        wmemcpy(m_pText, units + room, count - room);
+        m_nWritePos = static_cast<DWORD>(count - room);
+    }
+    m_nFill = m_nCapacity - m_nFill > count ? m_nFill + static_cast<DWORD>(count) : m_nCapacity;
 }
 
 void C_BasicLog_LogOut_RingBuffer::Write(int level, LPCWSTR line)
@@ -68,12 +87,10 @@ BOOL C_BasicLog_LogOut_RingBuffer::Resize(DWORD capacity)
     const BOOL resized = !HasWrapped();
     if (resized) {
         capacity = std::max(capacity, m_nFill);
-        wchar_t* text = nullptr;
-        try {
-            text = new wchar_t[capacity ? capacity : 1];
-        } catch (...) {
+        wchar_t* const text = new (std::nothrow) wchar_t[capacity ? capacity : 1];
+        if (!text) {
             ::LeaveCriticalSection(&m_lock);
-            throw;
+            AfxThrowMemoryException();
         }
         wmemcpy(text, m_pText, m_nFill);
         delete[] m_pText;

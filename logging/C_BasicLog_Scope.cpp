@@ -1,4 +1,3 @@
-#if __has_include("classlib/classlib.h")
 #include "logging/C_BasicLog_Scope.h"
 
 C_BasicLog_Scope::C_BasicLog_Scope(int level, C_BasicLog_Log* log, LPCWSTR format, ...)
@@ -34,4 +33,3 @@ void C_BasicLog_Scope::SetExit(int level, LPCWSTR format, ...)
     m_strExit.FormatV(format, args);
     va_end(args);
 }
-#endif

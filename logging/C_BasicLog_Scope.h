@@ -3,7 +3,7 @@
 // whose level is not enabled is kept, and written with the exit line when SetExit names a
 // level that is.
 #include "logging/basic_log.h"
-#include "classlib/classlib.h"
+#include "classlib/CString.h"
 
 class C_BasicLog_Scope
 {

@@ -1,8 +1,7 @@
-#if __has_include("classlib/classlib.h")
 #include "logging/C_BasicLog_SingleLock.h"
 
 #include "logging/basic_log.h"
-#include "classlib/classlib.h"
+#include "classlib/CSyncObject.h"
 
 namespace {
 
@@ -69,4 +68,3 @@ BOOL C_BasicLog_SingleLock::Unlock(LPCWSTR file, int line)
     }
     return !m_bAcquired;
 }
-#endif

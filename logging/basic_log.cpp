@@ -3,9 +3,7 @@
 #include "logging/C_BasicLog_LogOut.h"
 #include "classlib/Format.h"
 #include "classlib/Seams.h"
-#if __has_include("classlib/classlib.h")
-#include "classlib/classlib.h"
-#endif
+#include "classlib/CString.h"
 
 #include <cstring>
 #include <memory>
@@ -104,7 +102,7 @@ private:
 C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output)
     : m_pOutput(nullptr), m_nDepth(0), m_ftLast(0), m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
 {
-    ::InitializeCriticalSection(&m_lock);
+    ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
     SetOutput(output);
 }
 
@@ -163,11 +161,30 @@ void C_BasicLog_Log::DecDepth()
 
 void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* keep)
 {
+    // The clock and a short message are read and formatted before the lock is taken, so that
+    // writers on other threads do not wait for them; a longer message is formatted again into
+    // the work buffer. A line's time is that of its call, at most a moment before its turn.
+    Prepared prepared;
+    wchar_t early[kEarlyChars];
+    wchar_t line[kPrefixChars + kEarlyChars];
+    SYSTEMTIME now;
+    if (keep || MayWrite(level)) {
+        KvSeams::LocalTime(&now);
+        prepared.time = &now;
+        const size_t length = static_cast<size_t>(KvFormatting::IntoV(early, kEarlyChars, format, args));
+        if (length < kEarlyChars - 1) {
+            prepared.message = early;
+            prepared.length = length;
+            prepared.line = line;
+            prepared.lineCapacity = kPrefixChars + kEarlyChars;
+        }
+    }
     Lock lock(m_lock);
-    WriteLocked(level, format, args, keep);
+    WriteLocked(level, format, args, keep, prepared);
 }
 
-void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CString* keep)
+void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CString* keep,
+                                 const Prepared& prepared)
 {
     C_BasicLog_LogOut* const output = m_pOutput.load(std::memory_order_relaxed);
     if (!output || output->IsDisabled())
@@ -178,42 +195,54 @@ void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CStrin
     if (m_nDepth >= output->GetMaxDepth())
         return;
 
-    // An output that writes back into the log on this thread gets buffers of its own.
-    wchar_t* message = m_pMessage;
-    wchar_t* line = m_pLine;
-    std::unique_ptr<wchar_t[]> nestedMessage, nestedLine;
-    if (m_nBusy > 0 || !message || !line) {
-        nestedMessage.reset(new (std::nothrow) wchar_t[kBufferChars]);
-        nestedLine.reset(new (std::nothrow) wchar_t[kBufferChars]);
-        if (!nestedMessage || !nestedLine)
-            return;
-        if (m_nBusy > 0) {
-            message = nestedMessage.get();
-            line = nestedLine.get();
-        } else {
-            m_pMessage = message = nestedMessage.release();
-            m_pLine = line = nestedLine.release();
+    const wchar_t* message = prepared.message;
+    size_t messageLength = prepared.length;
+    wchar_t* line = prepared.line;
+    size_t lineCapacity = prepared.lineCapacity;
+
+    // A long message uses the work buffers; an output that writes back into the log on this
+    // thread while they are in use gets buffers of its own.
+    std::unique_ptr<wchar_t[]> ownMessage, ownLine;
+    wchar_t* work = nullptr;
+    if (!message) {
+        if (m_nBusy > 0 || !m_pMessage) {
+            ownMessage.reset(new (std::nothrow) wchar_t[kBufferChars]);
+            ownLine.reset(new (std::nothrow) wchar_t[kBufferChars]);
+            if (!ownMessage || !ownLine)
+                return;
+            if (m_nBusy == 0) {
+                m_pMessage = ownMessage.release();
+                m_pLine = ownLine.release();
+            }
         }
+        work = ownMessage ? ownMessage.get() : m_pMessage;
+        line = ownLine ? ownLine.get() : m_pLine;
+        lineCapacity = kBufferChars;
     }
 
     const UINT flags = output->GetPrefixFlags();
-    wchar_t prefix[kPrefixChars];
     size_t distanceAt = 0;
-    const size_t prefixLength = BuildPrefix(prefix, flags, level, &distanceAt);
+    const size_t prefixLength = BuildPrefix(line, flags, level, prepared.time, &distanceAt);
 
-    const size_t messageLength =
-        static_cast<size_t>(KvFormatting::IntoV(message, kBufferChars, format, args));
+    if (work) {
+        messageLength = static_cast<size_t>(KvFormatting::IntoV(work, kBufferChars, format, args));
+        message = work;
+    }
     if (!enabled) {
         AssignKeep(keep, message);
         return;
     }
 
-    ++m_nBusy;
-    WriteLines(output, level, prefix, prefixLength, flags, distanceAt, message, messageLength, line);
-    --m_nBusy;
+    const bool holdsWorkBuffers = work && work == m_pMessage;
+    if (holdsWorkBuffers)
+        ++m_nBusy;
+    WriteLines(output, level, line, lineCapacity, prefixLength, flags, distanceAt, message, messageLength);
+    if (holdsWorkBuffers)
+        --m_nBusy;
 }
 
-size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, size_t* distanceAt)
+size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, const SYSTEMTIME* time,
+                                   size_t* distanceAt)
 {
     wchar_t* at = prefix;
     if (flags & BASICLOG_PREFIX_LINENO) {
@@ -227,7 +256,10 @@ size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, size_
     }
     if (flags & BASICLOG_PREFIX_TIME) {
         SYSTEMTIME now = {};
-        KvSeams::LocalTime(&now);
+        if (time)
+            now = *time;
+        else
+            KvSeams::LocalTime(&now);
         FILETIME ft = {};
         ::SystemTimeToFileTime(&now, &ft);
         const ULONGLONG stamp = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -264,31 +296,28 @@ size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, size_
     return length;
 }
 
-void C_BasicLog_Log::WriteLines(C_BasicLog_LogOut* output, int level, const wchar_t* prefix,
-                                size_t prefixLength, UINT flags, size_t distanceAt,
-                                const wchar_t* message, size_t messageLength, wchar_t* line)
+void C_BasicLog_Log::WriteLines(C_BasicLog_LogOut* output, int level, wchar_t* line,
+                                size_t lineCapacity, size_t prefixLength, UINT flags,
+                                size_t distanceAt, const wchar_t* message, size_t messageLength)
 {
-    wmemcpy(line, prefix, prefixLength);
-    const size_t room = kBufferChars - 1 - prefixLength;
-    const wchar_t* start = message;
+    // The prefix stands at the start of `line`; each line of the message is copied behind it.
+    wchar_t* const textStart = line + prefixLength;
+    wchar_t* const textEnd = line + lineCapacity - 1;
+    const wchar_t* at = message;
     const wchar_t* const end = message + messageLength;
-    for (bool first = true;; first = false) {
-        const wchar_t* stop = start;
-        while (stop < end && *stop != L'\n')
-            ++stop;
-        if (!first && (flags & BASICLOG_PREFIX_TIME))
-            wmemset(line + distanceAt, L' ', kDistanceChars);
-
-        const size_t count = static_cast<size_t>(stop - start) < room ? static_cast<size_t>(stop - start) : room;
-        wchar_t* out = line + prefixLength;
-        for (size_t i = 0; i < count; ++i)
-            out[i] = start[i] == L'\r' ? L' ' : start[i];
-        out[count] = L'\0';
+    for (;;) {
+        wchar_t* out = textStart;
+        for (; at < end && *at != L'\n'; ++at)
+            if (out < textEnd)
+                *out++ = *at == L'\r' ? L' ' : *at;
+        *out = L'\0';
         output->Write(level, line);
 
-        if (stop == end)
+        if (at == end)
             break;
-        start = stop + 1;   // past the LF; a final LF gives one more, empty line
+        ++at;   // past the LF; a final LF gives one more, empty line
+        if (flags & BASICLOG_PREFIX_TIME)
+            wmemset(line + distanceAt, L' ', kDistanceChars);
     }
 }
 
@@ -336,7 +365,7 @@ void C_BasicLog_Log::PrintLocked(int level, LPCWSTR format, ...)
 {
     va_list args;
     va_start(args, format);
-    WriteLocked(level, format, args, nullptr);
+    WriteLocked(level, format, args, nullptr, Prepared());
     va_end(args);
 }
 
@@ -430,13 +459,9 @@ void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document)
 
 namespace {
 
-#if __has_include("classlib/classlib.h")
 void AssignKeep(CString* keep, const wchar_t* text)
 {
     *keep = text;
 }
-#else
-void AssignKeep(CString*, const wchar_t*) {}
-#endif
 
 } // namespace

@@ -35,6 +35,9 @@ enum : UINT {
     BASICLOG_PREFIX_ALL    = 0xF,
 };
 
+// Lines are held briefly under the log's locks: a waiter spins before it sleeps.
+constexpr DWORD kBasicLogSpinCount = 4000;
+
 // Name of a level padded to 11 characters; "UNKNOWN    " outside LOG_EMERG..LOG_DEBUG4.
 LPCWSTR BasicLog_LevelName(int level);
 
@@ -43,6 +46,7 @@ class C_BasicLog_Log
 public:
     static constexpr size_t kBufferChars = 32768;   // message and joined line, terminator included
     static constexpr size_t kPrefixChars = 512;
+    static constexpr size_t kEarlyChars = 1024;     // short messages are formatted before the lock
 
     explicit C_BasicLog_Log(C_BasicLog_LogOut* output = nullptr);
     virtual ~C_BasicLog_Log();
@@ -75,12 +79,21 @@ private:
     class Lock;
 
     bool Enabled(C_BasicLog_LogOut* output, int level) const;
-    void WriteLocked(int level, LPCWSTR format, va_list args, CString* keep);
+    // What a writer prepared before it took the lock.
+    struct Prepared {
+        const wchar_t* message = nullptr;   // null: format under the lock
+        size_t length = 0;
+        const SYSTEMTIME* time = nullptr;   // null: read the clock under the lock
+        wchar_t* line = nullptr;            // room for the prefix and the whole message, or null
+        size_t lineCapacity = 0;
+    };
+    void WriteLocked(int level, LPCWSTR format, va_list args, CString* keep, const Prepared& prepared);
     void PrintLocked(int level, LPCWSTR format, ...);
-    size_t BuildPrefix(wchar_t* prefix, UINT flags, int level, size_t* distanceAt);
-    void WriteLines(C_BasicLog_LogOut* output, int level, const wchar_t* prefix, size_t prefixLength,
-                    UINT flags, size_t distanceAt, const wchar_t* message, size_t messageLength,
-                    wchar_t* line);
+    size_t BuildPrefix(wchar_t* prefix, UINT flags, int level, const SYSTEMTIME* time,
+                       size_t* distanceAt);
+    void WriteLines(C_BasicLog_LogOut* output, int level, wchar_t* line, size_t lineCapacity,
+                    size_t prefixLength, UINT flags, size_t distanceAt, const wchar_t* message,
+                    size_t messageLength);
 
     std::atomic<C_BasicLog_LogOut*> m_pOutput;
     DWORD m_nDepth;
@@ -132,7 +145,5 @@ void BasicLog_WriteXmlSource(LPCWSTR file, int line, IUnknown* document);
 #define LOG_WRITE_XML(document) \
     do { if (g_pBasicLog) BasicLog_WriteXmlSource(BASICLOG_SOURCE_FILE, __LINE__, (document)); } while (0)
 
-#include "logging/C_BasicLog_SingleLock.h"
-#if __has_include("classlib/classlib.h")
 #include "logging/C_BasicLog_Scope.h"
-#endif
+#include "logging/C_BasicLog_SingleLock.h"

@@ -328,6 +328,10 @@ TEST(CString, Formats)
     EXPECT_EQ(100002, s.GetLength());
     EXPECT_EQ(L'q', s[100000]);
 
+    for (const wchar_t* bad : {L"%", L"100%", L"%q", L"%I"}) {
+        s.Format(bad);   // whatever the runtime makes of it, no crash and a terminated text
+        EXPECT_EQ(static_cast<size_t>(s.GetLength()), wcslen(s)) << bad;
+    }
     s.Format(L"");
     EXPECT_TRUE(s.IsEmpty());
     s.Format(static_cast<LPCWSTR>(nullptr));

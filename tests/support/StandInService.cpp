@@ -1,0 +1,118 @@
+#include "support/StandInService.h"
+
+#include <wininet.h>
+
+#include <cstdio>
+#include <fstream>
+
+#ifndef KV_SOURCE_DIR
+#error "KV_SOURCE_DIR names the source tree"
+#endif
+
+namespace {
+
+// Wine maps the Unix root to drive Z:.
+std::wstring UnixToWindows(const std::wstring& unixPath)
+{
+    std::wstring path = L"Z:" + unixPath;
+    for (auto& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+struct InternetHandle {
+    HINTERNET handle;
+    explicit InternetHandle(HINTERNET h) : handle(h) {}
+    ~InternetHandle() { if (handle) ::InternetCloseHandle(handle); }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+};
+
+} // namespace
+
+StandInService::StandInService(const std::wstring& arguments)
+{
+    static LONG counter = 0;
+    wchar_t name[96];
+    _snwprintf(name, 96, L"/tmp/kv-standin-%lu-%ld.port", ::GetCurrentProcessId(),
+               ::InterlockedIncrement(&counter));
+    m_portFile = name;
+    const std::wstring portFileWin = UnixToWindows(m_portFile);
+    ::DeleteFileW(portFileWin.c_str());
+
+    // Wine runs a Unix executable named by a Windows path as a Unix process.
+    std::wstring command = L"Z:\\usr\\bin\\python3 " + std::wstring(KV_SOURCE_DIR) +
+                           L"/tools/flickr_standin.py --lifetime 300 --port-file " + m_portFile;
+    if (!arguments.empty())
+        command += L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return;
+    if (process.hThread)
+        ::CloseHandle(process.hThread);
+    if (process.hProcess)
+        ::CloseHandle(process.hProcess);
+
+    for (int i = 0; i < 200 && m_port == 0; ++i) {   // up to 10 s for a cold interpreter
+        std::ifstream in(portFileWin.c_str());
+        int port = 0;
+        if (in >> port)
+            m_port = port;
+        else
+            ::Sleep(50);
+    }
+}
+
+StandInService::~StandInService()
+{
+    if (m_port)
+        Control(L"/control/quit");
+    ::DeleteFileW(UnixToWindows(m_portFile).c_str());
+}
+
+std::wstring StandInService::Url(const std::wstring& path) const
+{
+    return L"http://127.0.0.1:" + std::to_wstring(m_port) + path;
+}
+
+std::string StandInService::Control(const std::wstring& pathAndQuery) const
+{
+    return Request(L"GET", pathAndQuery, std::string());
+}
+
+void StandInService::InjectFault(const std::string& json) const
+{
+    Request(L"POST", L"/control/fault", json);
+}
+
+std::string StandInService::Request(const wchar_t* verb, const std::wstring& pathAndQuery,
+                                    const std::string& body) const
+{
+    if (!m_port)
+        return std::string();
+    InternetHandle session(::InternetOpenW(L"StandInControl", INTERNET_OPEN_TYPE_DIRECT, nullptr,
+                                           nullptr, 0));
+    InternetHandle connection(::InternetConnectW(session.handle, L"127.0.0.1",
+                                                 static_cast<INTERNET_PORT>(m_port), nullptr,
+                                                 nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    InternetHandle request(::HttpOpenRequestW(connection.handle, verb, pathAndQuery.c_str(),
+                                              nullptr, nullptr, nullptr,
+                                              INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
+                                              0));
+    if (!request.handle)
+        return std::string();
+    if (!::HttpSendRequestW(request.handle, nullptr, 0,
+                            body.empty() ? nullptr : const_cast<char*>(body.data()),
+                            static_cast<DWORD>(body.size())))
+        return std::string();
+    std::string answer;
+    char buffer[8192];
+    DWORD read = 0;
+    while (::InternetReadFile(request.handle, buffer, sizeof(buffer), &read) && read > 0)
+        answer.append(buffer, read);
+    return answer;
+}

@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+"""Local stand-in for the Flickr photo service, for tests and the sample host.
+
+Speaks the REST calls the plug-in uses (flickr.auth.getFrob, flickr.auth.getToken,
+flickr.auth.checkToken), the web authorisation page and the multipart upload endpoint, and checks
+the API key and the request signature (api_sig = MD5 of the shared secret followed by the sorted
+parameters, names and values). Listens on 127.0.0.1 only, on a free port that it reports.
+
+Tests steer it through /control/... (see ControlHandler) and read the log of every request it saw,
+headers included, from /control/log.
+"""
+
+import argparse
+import hashlib
+import json
+import sys
+import threading
+import time
+import urllib.parse
+from email.parser import BytesParser
+from email.policy import HTTP
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ERRORS = {
+    96: "Invalid signature",
+    97: "Missing signature",
+    98: "Invalid auth token",
+    100: "Invalid API Key",
+    108: "Invalid frob",
+    112: "Method not found",
+    5: "Filetype was not recognised",
+    2: "No photo specified",
+}
+
+
+def sign(secret, params):
+    base = secret + "".join(name + value for name, value in sorted(params.items()))
+    return hashlib.md5(base.encode("utf-8")).hexdigest()
+
+
+def xml_escape(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
+
+
+def rsp_ok(inner):
+    return '<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="ok">\n%s\n</rsp>\n' % inner
+
+
+def rsp_fail(code):
+    return ('<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="fail">\n'
+            '\t<err code="%d" msg="%s" />\n</rsp>\n' % (code, xml_escape(ERRORS.get(code, "Error"))))
+
+
+class Service:
+    """The service's state: frobs, tokens, uploads, faults to inject and the request log."""
+
+    def __init__(self, api_key, secret, auto_authorize):
+        self.lock = threading.Lock()
+        self.api_key = api_key
+        self.secret = secret
+        self.auto_authorize = auto_authorize
+        self.counter = 0
+        self.frobs = {}        # frob -> "new" | "authorised" | "used"
+        self.tokens = set()
+        self.uploads = []
+        self.log = []
+        self.faults = []       # list of dicts: path prefix, action, remaining count, ...
+
+    def next_id(self, prefix):
+        with self.lock:
+            self.counter += 1
+            return "%s%08d" % (prefix, self.counter)
+
+    def check_signed(self, params):
+        """Returns None when the key and signature are good, else the error code."""
+        if params.get("api_key") != self.api_key:
+            return 100
+        sig = params.get("api_sig")
+        if not sig:
+            return 97
+        signed = {k: v for k, v in params.items() if k != "api_sig"}
+        if sig != sign(self.secret, signed):
+            return 96
+        return None
+
+    def rest(self, params):
+        error = self.check_signed(params)
+        if error:
+            return rsp_fail(error)
+        method = params.get("method", "")
+        if method == "flickr.auth.getFrob":
+            frob = self.next_id("frob-")
+            with self.lock:
+                self.frobs[frob] = "authorised" if self.auto_authorize else "new"
+            return rsp_ok("<frob>%s</frob>" % frob)
+        if method == "flickr.auth.getToken":
+            frob = params.get("frob", "")
+            with self.lock:
+                state = self.frobs.get(frob)
+                if state is None or state == "used":
+                    return rsp_fail(108)
+                self.frobs[frob] = "used"   # every frob is usable once
+                if state != "authorised":
+                    return rsp_fail(108)
+            token = self.next_id("token-")
+            with self.lock:
+                self.tokens.add(token)
+            return rsp_ok(self.auth_block(token))
+        if method == "flickr.auth.checkToken":
+            token = params.get("auth_token", "")
+            with self.lock:
+                known = token in self.tokens
+            if not known:
+                return rsp_fail(98)
+            return rsp_ok(self.auth_block(token))
+        return rsp_fail(112)
+
+    @staticmethod
+    def auth_block(token):
+        return ('\t<auth>\n\t\t<token>%s</token>\n\t\t<perms>write</perms>\n'
+                '\t\t<user nsid="12345678@N00" username="standin" fullname="Stand In" />\n'
+                '\t</auth>' % xml_escape(token))
+
+    def authorise(self, params):
+        error = self.check_signed(params)
+        if error:
+            return 403, "<html><body>Refused: %s</body></html>" % ERRORS[error]
+        frob = params.get("frob", "")
+        with self.lock:
+            if self.frobs.get(frob) != "new":
+                return 403, "<html><body>Refused: %s</body></html>" % ERRORS[108]
+            self.frobs[frob] = "authorised"
+        return 200, ("<html><head><title>Authorised</title></head><body>"
+                     "<p>You have authorised the application.</p></body></html>")
+
+    def upload(self, fields, photo):
+        error = self.check_signed(fields)
+        if error:
+            return rsp_fail(error)
+        with self.lock:
+            known = fields.get("auth_token") in self.tokens
+        if not known:
+            return rsp_fail(98)
+        if photo is None:
+            return rsp_fail(2)
+        photo_id = self.next_id("")
+        with self.lock:
+            self.uploads.append({"photoid": photo_id, "fields": fields,
+                                 "filename": photo[0], "size": len(photo[1])})
+        return rsp_ok("<photoid>%s</photoid>" % photo_id)
+
+    def take_fault(self, path):
+        with self.lock:
+            for fault in self.faults:
+                if path.startswith(fault["path"]) and fault["count"] != 0:
+                    if fault["count"] > 0:
+                        fault["count"] -= 1
+                    return dict(fault)
+        return None
+
+
+def parse_multipart(content_type, body):
+    message = BytesParser(policy=HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
+    fields, photo = {}, None
+    if not message.is_multipart():
+        return fields, photo
+    for part in message.iter_parts():
+        name = part.get_param("name", header="content-disposition")
+        filename = part.get_param("filename", header="content-disposition")
+        payload = part.get_payload(decode=True) or b""
+        if filename is not None:
+            photo = (filename, payload)
+        elif name:
+            fields[name] = payload.decode("utf-8", "replace")
+    return fields, photo
+
+
+def log_as_text(entry):
+    """One request as lines: 'GET /path?query', then one indented line per header, in order."""
+    lines = ["%s %s%s" % (entry["method"], entry["path"], "?" + entry["query"] if entry["query"] else "")]
+    lines += ["  %s: %s" % (name, value) for name, value in entry["headers"]]
+    return "\n".join(lines) + "\n"
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "StandIn/1.0"
+
+    def log_message(self, fmt, *args):
+        if self.server.verbose:
+            sys.stderr.write("standin: " + (fmt % args) + "\n")
+
+    # -- plumbing ---------------------------------------------------------------------------
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def send(self, status, body, content_type="text/xml; charset=utf-8", headers=()):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def record(self, body):
+        parsed = urllib.parse.urlsplit(self.path)
+        entry = {
+            "time": time.time(),
+            "method": self.command,
+            "path": parsed.path,
+            "query": parsed.query,
+            "params": dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True)),
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body_size": len(body),
+        }
+        with self.server.service.lock:
+            self.server.service.log.append(entry)
+        return entry
+
+    # -- dispatch ---------------------------------------------------------------------------
+    def do_GET(self):
+        self.dispatch()
+
+    def do_POST(self):
+        self.dispatch()
+
+    def do_PUT(self):
+        self.dispatch()
+
+    def do_HEAD(self):
+        self.dispatch()
+
+    def dispatch(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        if parsed.path.startswith("/control/"):
+            return self.control(parsed)
+        body = self.read_body()
+        entry = self.record(body)
+        if self.apply_fault(parsed.path):
+            return
+        params = dict(entry["params"])
+        service = self.server.service
+        if parsed.path.startswith("/services/rest"):
+            if self.command == "POST" and body:
+                params.update(urllib.parse.parse_qsl(body.decode("utf-8", "replace"),
+                                                     keep_blank_values=True))
+            return self.send(200, service.rest(params))
+        if parsed.path.startswith("/services/auth"):
+            status, page = service.authorise(params)
+            return self.send(status, page, "text/html; charset=utf-8")
+        if parsed.path.startswith("/services/upload"):
+            fields, photo = parse_multipart(self.headers.get("Content-Type", ""), body)
+            return self.send(200, service.upload(fields, photo))
+        if parsed.path.startswith("/redirect"):
+            target = params.get("to", "/")
+            code = int(params.get("code", "302"))
+            return self.send(code, "", "text/plain", [("Location", target)])
+        if parsed.path.startswith("/loop"):
+            return self.send(302, "", "text/plain", [("Location", parsed.path)])
+        if parsed.path.startswith("/static"):
+            return self.send(200, params.get("body", ""), params.get("type", "text/xml"))
+        return self.send(404, "<html><body>Not found</body></html>", "text/html")
+
+    def apply_fault(self, path):
+        """Injected faults: refuse (close at once), drop (close after the request), delay, fail,
+        or answer with a canned body."""
+        fault = self.server.service.take_fault(path)
+        if not fault:
+            return False
+        action = fault["action"]
+        if fault.get("delay_ms"):
+            time.sleep(fault["delay_ms"] / 1000.0)
+        if action == "delay":
+            return False
+        if action in ("drop", "refuse"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(2)
+            except OSError:
+                pass
+            return True
+        if action == "fail":
+            self.send(fault.get("status", 500), fault.get("body", "<html><body>Server error</body></html>"),
+                      fault.get("type", "text/html"))
+            return True
+        if action == "answer":
+            headers = [tuple(h) for h in fault.get("headers", [])]
+            self.send(fault.get("status", 200), fault.get("body", ""),
+                      fault.get("type", "text/xml"), headers)
+            return True
+        return False
+
+    # -- control ----------------------------------------------------------------------------
+    def control(self, parsed):
+        """/control/log            the request log as JSON (GET), emptied with ?clear=1
+           /control/reset          forget log, faults, frobs, tokens and uploads
+           /control/token?add=T    make T a valid token
+           /control/authorize?frob=F  authorise F as the user would on the web page
+           /control/auto?on=1      authorise every new frob at once
+           /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
+                                   "refuse|drop|delay|fail|answer", "count": 1, "delay_ms": 0,
+                                   "status": 500, "body": "...", "type": "...", "headers": []}
+           /control/uploads        the uploads received, as JSON
+           /control/frobs          the frobs and their states, as JSON
+           /control/quit           stop the service"""
+        service = self.server.service
+        params = dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True))
+        body = self.read_body()
+        name = parsed.path[len("/control/"):]
+        with service.lock:
+            if name == "log":
+                if params.get("format") == "text":
+                    data = "".join(log_as_text(entry) for entry in service.log)
+                else:
+                    data = json.dumps(service.log)
+                if params.get("clear") == "1":
+                    service.log = []
+            elif name == "reset":
+                service.log, service.faults, service.uploads = [], [], []
+                service.frobs, service.tokens = {}, set()
+                data = "{}"
+            elif name == "token":
+                service.tokens.add(params.get("add", ""))
+                data = "{}"
+            elif name == "authorize":
+                frob = params.get("frob", "")
+                if service.frobs.get(frob) == "new":
+                    service.frobs[frob] = "authorised"
+                data = json.dumps({"state": service.frobs.get(frob)})
+            elif name == "auto":
+                service.auto_authorize = params.get("on", "1") == "1"
+                data = "{}"
+            elif name == "fault":
+                fault = json.loads(body.decode("utf-8") or "{}")
+                fault.setdefault("path", "/")
+                fault.setdefault("count", 1)
+                fault.setdefault("action", "fail")
+                service.faults.append(fault)
+                data = "{}"
+            elif name == "uploads":
+                data = json.dumps(service.uploads)
+            elif name == "frobs":
+                data = json.dumps(service.frobs)
+            elif name == "quit":
+                data = "{}"
+                threading.Thread(target=self.server.shutdown, daemon=True).start()
+            else:
+                return self.send(404, "{}", "application/json")
+        self.send(200, data, "application/json")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--port-file", help="write the port number here once listening")
+    parser.add_argument("--api-key", default="0123456789abcdef0123456789abcdef")
+    parser.add_argument("--secret", default="0123456789abcdef")
+    parser.add_argument("--auto-authorize", action="store_true",
+                        help="authorise every frob at once (no web page visit needed)")
+    parser.add_argument("--lifetime", type=float, default=600.0,
+                        help="stop by itself after this many seconds")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.service = Service(args.api_key, args.secret, args.auto_authorize)
+    server.verbose = args.verbose
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(port))
+        import os
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print("PORT %d" % port, flush=True)
+    timer = threading.Timer(args.lifetime, server.shutdown)
+    timer.daemon = True
+    timer.start()
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main()
