@@ -35,9 +35,6 @@ enum : UINT {
     BASICLOG_PREFIX_ALL    = 0xF,
 };
 
-// Lines are held briefly under the log's locks: a waiter spins before it sleeps.
-constexpr DWORD kBasicLogSpinCount = 4000;
-
 // Name of a level padded to 11 characters; "UNKNOWN    " outside LOG_EMERG..LOG_DEBUG4.
 LPCWSTR BasicLog_LevelName(int level);
 
