@@ -585,6 +585,39 @@ TEST(StartupLoad, AModuleInTheHostFolderListsItsInstallFileOnce)
     EXPECT_EQ(ParseFiles(run.answers[0]).size(), 8u);
 }
 
+TEST(StartupLoad, StartsTheLoggerWithSectionLogging)
+{
+    struct Case {
+        std::string overrides;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"", L"started=1 count=1 ringcap=1048576 ringlevel=0 magic=log"},
+        {"logging*ringbufsize=200000\r\nlogging*ringbufloglevel=6\r\nlogging*hook_magic=abc\r\n",
+         L"started=1 count=1 ringcap=200000 ringlevel=6 magic=abc"},
+        {"logging*ringbufsize=4000000000\r\n", L"started=1 count=1 ringcap=16777216 ringlevel=0 magic=log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overrides);
+        StartupTree tree;
+        tree.InstallModule();
+        tree.InstallResources(L"DE");
+        tree.WriteHostInstall("[korvazel-overrides]\r\n" + c.overrides);
+        const RunResult run = tree.Run({L"logger"});
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.answers[0], c.expected);
+        EXPECT_TRUE(run.unloaded);
+    }
+    // A negative size cannot fail the start-up either.
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    tree.WriteHostInstall(Override("logging*ringbufsize", "-1"));
+    const RunResult run = tree.Run({L"logger"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.answers[0].compare(0, 24, L"started=1 count=1 ringca"), 0);
+}
+
 TEST(StartupLoad, TheShippedPluginLoadsAndFailsLikeItsTestFlavour)
 {
     {
