@@ -3,21 +3,14 @@
 // registry profile of its own, and a recorder of message boxes.
 #include "classlib/CWinApp.h"
 #include "classlib/Seams.h"
+#include "TestFiles.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <string>
 #include <vector>
 
 namespace kvtest {
-
-inline std::wstring UniqueName(const wchar_t* stem)
-{
-    static LONG counter = 0;
-    return std::wstring(stem) + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::InterlockedIncrement(&counter));
-}
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder
@@ -40,38 +33,8 @@ public:
     // Writes 8-bit text (the configuration reader takes it as ANSI); folders are made.
     std::wstring Write(const std::wstring& name, const std::string& content) const
     {
-        const std::wstring path = File(name);
-        MakeFolders(path);
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        ::CloseHandle(file);
-        return path;
-    }
-
-    static void MakeFolders(const std::wstring& filePath)
-    {
-        for (size_t at = filePath.find(L'\\', 3); at != std::wstring::npos; at = filePath.find(L'\\', at + 1))
-            ::CreateDirectoryW(filePath.substr(0, at).c_str(), nullptr);
-    }
-
-    static void RemoveTree(const std::wstring& folder)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(folder + name + L"\\");
-                else
-                    ::DeleteFileW((folder + name).c_str());
-            } while (::FindNextFileW(search, &found));
-            ::FindClose(search);
-        }
-        ::RemoveDirectoryW(folder.c_str());
+        WriteBytes(File(name), content);
+        return File(name);
     }
 
 private:

@@ -13,14 +13,7 @@ namespace {
 using kvtest::BoxRecorder;
 using kvtest::TempFolder;
 
-std::wstring BesideTestProgram(const wchar_t* name)
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring file(path);
-    file.resize(file.rfind(L'\\') + 1);
-    return file + name;
-}
+using kvtest::BesideTestProgram;
 
 bool EndsWith(const std::wstring& line, const std::wstring& text)
 {

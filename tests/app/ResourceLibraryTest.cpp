@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "classlib/FormatCheck.h"
 #include "res/resource.h"
 
@@ -15,14 +16,7 @@ using KvFormatting::ArgKinds;
 using KvFormatting::Fits;
 using KvFormatting::KindsOf;
 
-std::wstring BesideTestProgram(const wchar_t* name)
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring file(path);
-    file.resize(file.rfind(L'\\') + 1);
-    return file + name;
-}
+using kvtest::BesideTestProgram;
 
 // A localisation library loaded the way start-up loads it: as data.
 class DataLibrary

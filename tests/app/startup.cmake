@@ -10,11 +10,12 @@ set_target_properties(kvtesthost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_STARTU
 
 add_library(korvazel_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/startup/StartupProbe.cpp ${CMAKE_SOURCE_DIR}/res/korvazel_u.rc)
 target_link_libraries(korvazel_probe PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,korvazel_core>" ${KV_SYSTEM_LIBS})
-target_include_directories(korvazel_probe PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(korvazel_probe PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 set_target_properties(korvazel_probe PROPERTIES PREFIX "" OUTPUT_NAME korvazel_u
                       RUNTIME_OUTPUT_DIRECTORY ${KV_STARTUP_BIN})
 
 add_executable(test_startup ${CMAKE_CURRENT_LIST_DIR}/startup/StartupLoadTest.cpp)
+target_include_directories(test_startup PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_startup PRIVATE gtest_main shell32 advapi32)
 set_target_properties(test_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN})
 add_dependencies(test_startup kvtesthost korvazel_probe korvazel_u ${KV_RESOURCE_DLLS})

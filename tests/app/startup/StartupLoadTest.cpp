@@ -10,11 +10,18 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <map>
+#include "LineCodec.h"
+#include "app/TestFiles.h"
+
 #include <string>
 #include <vector>
 
 namespace {
+
+using kvtest::FromUtf8;
+using kvtest::RemoveTree;
+using kvtest::UnescapeLine;
+using kvtest::WriteBytes;
 
 const wchar_t kProfileKey[] = L"Software\\Korva\\KorvaZEL";
 const wchar_t kHostName[] = L"kvtesthost.exe";
@@ -22,42 +29,11 @@ const wchar_t kHostName[] = L"kvtesthost.exe";
 const wchar_t kGermanAppName[] = L"Korva Flickr-Upload";
 const wchar_t kEnglishAppName[] = L"Korva Flickr Upload";
 
-std::wstring TestBinFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder.resize(folder.rfind(L'\\') + 1);
-    return folder;
-}
-
 std::wstring SpecialFolder(int csidl)
 {
     wchar_t path[MAX_PATH] = L"";
     ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
     return path;
-}
-
-std::wstring FromUtf8(const std::string& text)
-{
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(length, L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], length);
-    return out;
-}
-
-std::wstring Unescape(const std::wstring& text)
-{
-    std::wstring out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != L'\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const wchar_t next = text[++i];
-        out += next == L'n' ? L'\n' : next == L'r' ? L'\r' : next == L't' ? L'\t' : next;
-    }
-    return out;
 }
 
 std::vector<std::wstring> SplitLines(const std::wstring& text, wchar_t separator = L'\n')
@@ -87,31 +63,6 @@ std::string ReadFileBytes(const std::wstring& path)
     ::CloseHandle(file);
     bytes.resize(read);
     return bytes;
-}
-
-void MakeFolders(const std::wstring& path)
-{
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-}
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + L"\\");
-            else
-                ::DeleteFileW((folder + name).c_str());
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-    }
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 bool Exists(const std::wstring& path)
@@ -164,17 +115,15 @@ class StartupTree
 public:
     explicit StartupTree(bool moduleInHostFolder = false)
     {
-        static LONG counter = 0;
-        const std::wstring unique = L"kvstart-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                    std::to_wstring(::InterlockedIncrement(&counter));
+        const std::wstring unique = kvtest::UniqueName(L"kvstart");
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         m_root = std::wstring(temp) + unique + L"\\";
         m_hostFolder = m_root + L"host\\";
         m_moduleFolder = moduleInHostFolder ? m_hostFolder : m_hostFolder + L"plugin\\";
-        MakeFolders(m_moduleFolder);
+        kvtest::MakeFolders(m_moduleFolder);
         m_dataName = unique;
-        ::CopyFileW((TestBinFolder() + L"startup\\" + kHostName).c_str(), (m_hostFolder + kHostName).c_str(), FALSE);
+        ::CopyFileW((kvtest::BesideTestProgram(L"") + L"startup\\" + kHostName).c_str(), (m_hostFolder + kHostName).c_str(), FALSE);
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
     }
 
@@ -193,16 +142,24 @@ public:
 
     void InstallModule(Module module = Module::Probe, const std::wstring& asName = L"korvazel_u.dll")
     {
-        const std::wstring source = TestBinFolder() + (module == Module::Probe ? L"startup\\" : L"") + L"korvazel_u.dll";
+        const std::wstring source = kvtest::BesideTestProgram(L"") + (module == Module::Probe ? L"startup\\" : L"") + L"korvazel_u.dll";
         ASSERT_TRUE(::CopyFileW(source.c_str(), (m_moduleFolder + asName).c_str(), FALSE)) << "copy " << source.size();
         m_moduleName = asName;
     }
 
     void InstallResources(const wchar_t* language, const std::wstring& asName = L"")
     {
-        const std::wstring source = TestBinFolder() + L"korvazel_res-" + language + L".dll";
+        const std::wstring source = kvtest::BesideTestProgram(L"") + L"korvazel_res-" + language + L".dll";
         const std::wstring target = asName.empty() ? L"korvazel_res-" + std::wstring(language) + L".dll" : asName;
         ASSERT_TRUE(::CopyFileW(source.c_str(), (m_moduleFolder + target).c_str(), FALSE));
+    }
+
+    // The test flavour of the plug-in with the German library, and the host's Install.cfg.
+    void Prepare(const std::string& installLines = "")
+    {
+        InstallModule();
+        InstallResources(L"DE");
+        WriteHostInstall(installLines);
     }
 
     // The host's Install.cfg: the product data name of this tree, then the given lines.
@@ -211,16 +168,7 @@ public:
         std::string text = "[install]\r\n";
         if (withDataName)
             text += "UserDataDir=" + std::string(m_dataName.begin(), m_dataName.end()) + "\r\n";
-        WriteFile(m_hostFolder + L"Install.cfg", text + extraLines);
-    }
-
-    static void WriteFile(const std::wstring& path, const std::string& content)
-    {
-        MakeFolders(path);
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        ::CloseHandle(file);
+        WriteBytes(m_hostFolder + L"Install.cfg", text + extraLines);
     }
 
     const std::wstring& HostFolder() const { return m_hostFolder; }
@@ -278,11 +226,11 @@ public:
         if (end > 1 && lines[end - 1].compare(0, 8, L"windows ") == 0)
             result.refusedWindows = std::stoi(lines[--end].substr(8));
         for (size_t i = 1; i < end; ++i)
-            result.answers.push_back(Unescape(lines[i]));
+            result.answers.push_back(UnescapeLine(lines[i]));
         for (const std::wstring& line : SplitLines(FromUtf8(ReadFileBytes(boxFile)))) {
             const std::vector<std::wstring> fields = SplitLines(line, L'\t');
             if (fields.size() >= 3)
-                result.boxes.push_back({Unescape(fields[0]), static_cast<UINT>(std::stoul(fields[1])), Unescape(fields[2])});
+                result.boxes.push_back({UnescapeLine(fields[0]), static_cast<UINT>(std::stoul(fields[1])), UnescapeLine(fields[2])});
         }
         return result;
     }
@@ -356,7 +304,7 @@ TEST(StartupLoad, SettingsComeFromTheFilesInTheirOrder)
             text += "main*k" + std::to_string(key) + "=" + std::to_string(position) + "\r\n";
         if (position == 3)
             text += "[install]\r\nUserDataDir=" + std::string(tree.DataName().begin(), tree.DataName().end()) + "\r\n";
-        StartupTree::WriteFile(files[position], text);
+        WriteBytes(files[position], text);
     }
     std::vector<std::wstring> queries;
     for (size_t key = 0; key < files.size(); ++key)
@@ -374,9 +322,7 @@ TEST(StartupLoad, SettingsComeFromTheFilesInTheirOrder)
 TEST(StartupLoad, FilesAppearingLaterStayIgnoredAndEmptyOverridesCount)
 {
     StartupTree tree;
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall(Override("main*empty", ""));
+    tree.Prepare(Override("main*empty", ""));
     const RunResult run = tree.Run({
         L"s|main|late|none",
         L"mk|" + tree.HostFolder() + L"korvazel.cfg|[korvazel-overrides]\\nmain*late=file",
@@ -406,9 +352,7 @@ std::wstring StoredString(const wchar_t* section, const wchar_t* name)
 TEST(StartupLoad, WritesDefaultsBackOnRequest)
 {
     StartupTree tree;
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall(Override("custom*hidden", "file"));
+    tree.Prepare(Override("custom*hidden", "file"));
     const RunResult run = tree.Run({L"s|custom|asked|dflt|1", L"s|custom|plain|dflt|0", L"s|custom|hidden|dflt|1"});
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(StoredString(L"custom", L"asked"), L"dflt");
@@ -420,9 +364,7 @@ TEST(StartupLoad, WritesDefaultsBackOnRequest)
 TEST(StartupLoad, TheProfileSwitchWritesEveryReadBack)
 {
     StartupTree tree;
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall(Override("custom*hidden", "file"));
+    tree.Prepare(Override("custom*hidden", "file"));
     const wchar_t on[] = L"yes";
     ::RegSetKeyValueW(HKEY_CURRENT_USER, kProfileKey, nullptr, REG_SZ, on, sizeof(on));
     const RunResult run = tree.Run({L"s|custom|plain|dflt", L"s|custom|hidden|dflt"});
@@ -503,9 +445,7 @@ TEST(StartupLoad, ANamedLibraryThatCannotBeLoadedFailsTheLoad)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         StartupTree tree;
-        tree.InstallModule();
-        tree.InstallResources(L"DE");
-        tree.WriteHostInstall(Override("main*localization", name) + "main*applname_override=Title Override\r\n");
+        tree.Prepare(Override("main*localization", name) + "main*applname_override=Title Override\r\n");
         const RunResult run = tree.Run({L"appname"});
         ASSERT_TRUE(run.ran);
         EXPECT_FALSE(run.loaded);
@@ -532,9 +472,7 @@ TEST(StartupLoad, ANamedLibraryBesideTheModuleIsTaken)
 TEST(StartupLoad, BoxesCarryTheOverriddenApplicationName)
 {
     StartupTree tree;
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall(Override("main*applname_override", "My Host"));
+    tree.Prepare(Override("main*applname_override", "My Host"));
     const RunResult run = tree.Run({L"box|hello", L"appname"});
     ASSERT_TRUE(run.loaded);
     ASSERT_EQ(run.boxes.size(), 1u);
@@ -565,7 +503,7 @@ TEST(StartupLoad, AUserDataNameEndingWithABackslashGetsNoSecondOne)
     StartupTree tree;
     tree.InstallModule();
     tree.InstallResources(L"DE");
-    StartupTree::WriteFile(tree.HostFolder() + L"Install.cfg",
+    WriteBytes(tree.HostFolder() + L"Install.cfg",
                            "[install]\r\nUserDataDir=" + std::string(tree.DataName().begin(), tree.DataName().end()) + "\\\r\n");
     const RunResult run = tree.Run({L"files"});
     ASSERT_TRUE(run.loaded);
@@ -577,9 +515,7 @@ TEST(StartupLoad, AUserDataNameEndingWithABackslashGetsNoSecondOne)
 TEST(StartupLoad, AModuleInTheHostFolderListsItsInstallFileOnce)
 {
     StartupTree tree(true);
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall();
+    tree.Prepare();
     const RunResult run = tree.Run({L"files"});
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(ParseFiles(run.answers[0]).size(), 8u);
@@ -600,9 +536,7 @@ TEST(StartupLoad, StartsTheLoggerWithSectionLogging)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.overrides);
         StartupTree tree;
-        tree.InstallModule();
-        tree.InstallResources(L"DE");
-        tree.WriteHostInstall("[korvazel-overrides]\r\n" + c.overrides);
+        tree.Prepare("[korvazel-overrides]\r\n" + c.overrides);
         const RunResult run = tree.Run({L"logger"});
         ASSERT_TRUE(run.loaded);
         EXPECT_EQ(run.answers[0], c.expected);
@@ -610,9 +544,7 @@ TEST(StartupLoad, StartsTheLoggerWithSectionLogging)
     }
     // A negative size cannot fail the start-up either.
     StartupTree tree;
-    tree.InstallModule();
-    tree.InstallResources(L"DE");
-    tree.WriteHostInstall(Override("logging*ringbufsize", "-1"));
+    tree.Prepare(Override("logging*ringbufsize", "-1"));
     const RunResult run = tree.Run({L"logger"});
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.answers[0].compare(0, 24, L"started=1 count=1 ringca"), 0);

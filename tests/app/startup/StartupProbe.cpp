@@ -5,6 +5,7 @@
 #include "app/CKorvaZELApp.h"
 #include "classlib/Seams.h"
 #include "res/resource.h"
+#include "LineCodec.h"
 
 #include <cstdlib>
 #include <string>
@@ -12,27 +13,9 @@
 
 namespace {
 
-std::wstring Escape(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t ch : text) {
-        if (ch == L'\\') out += L"\\\\";
-        else if (ch == L'\n') out += L"\\n";
-        else if (ch == L'\r') out += L"\\r";
-        else if (ch == L'\t') out += L"\\t";
-        else out += ch;
-    }
-    return out;
-}
-
 void AppendUtf8Line(const std::wstring& file, const std::wstring& line)
 {
-    const std::wstring text = line + L"\n";
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                            nullptr, 0, nullptr, nullptr);
-    std::string utf8(bytes, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes,
-                          nullptr, nullptr);
+    const std::string utf8 = kvtest::ToUtf8(line + L"\n");
     HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -49,8 +32,8 @@ struct BoxRecorder {
         KvSeams::SetMessageBoxHook([](HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
             wchar_t file[MAX_PATH] = L"";
             if (::GetEnvironmentVariableW(L"KVPROBE_BOXLOG", file, MAX_PATH) > 0)
-                AppendUtf8Line(file, Escape(caption ? caption : L"") + L"\t" + std::to_wstring(type) +
-                                         L"\t" + Escape(text ? text : L""));
+                AppendUtf8Line(file, kvtest::EscapeLine(caption ? caption : L"") + L"\t" + std::to_wstring(type) +
+                                         L"\t" + kvtest::EscapeLine(text ? text : L""));
             return IDOK;
         });
     }

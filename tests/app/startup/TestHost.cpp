@@ -8,6 +8,8 @@
 // stands for a line break), for files that appear after the module listed them.
 #include <windows.h>
 
+#include "LineCodec.h"
+
 #include <string>
 #include <vector>
 
@@ -24,28 +26,6 @@ LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-std::wstring Escape(const std::wstring& text)
-{
-    std::wstring out;
-    for (wchar_t ch : text) {
-        if (ch == L'\\') out += L"\\\\";
-        else if (ch == L'\n') out += L"\\n";
-        else if (ch == L'\r') out += L"\\r";
-        else if (ch == L'\t') out += L"\\t";
-        else out += ch;
-    }
-    return out;
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                            nullptr, nullptr);
-    std::string out(bytes, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, nullptr, nullptr);
-    return out;
 }
 
 void WriteTextFile(const std::wstring& path, const std::wstring& escapedText)
@@ -92,7 +72,7 @@ int wmain(int argc, wchar_t** argv)
     result += "load " + std::to_string(module ? 1 : 0) + " " + std::to_string(error) + "\n";
     const QueryFn query = module ? reinterpret_cast<QueryFn>(::GetProcAddress(module, "KvProbe_Query")) : nullptr;
     for (int i = 3; i < argc; ++i)
-        result += Utf8(Escape(Ask(query, argv[i]))) + "\n";
+        result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(query, argv[i]))) + "\n";
     result += "windows " + std::to_string(g_refusedWindows) + "\n";
     if (module)
         result += "unload " + std::to_string(::FreeLibrary(module) ? 1 : 0) + "\n";
