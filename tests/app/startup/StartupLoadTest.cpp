@@ -179,6 +179,18 @@ public:
         return SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA) + L"\\KORVA\\" + m_dataName + L"\\";
     }
 
+    // The configuration files of this tree in the order the module searches them.
+    std::vector<std::wstring> ConfigurationFiles() const
+    {
+        const std::wstring user = UserDataFolder(false);
+        const std::wstring host = m_hostFolder;
+        return {
+            UserDataFolder(true) + L"UserData\\kvtesthost.ini", user + L"UserData\\kvtesthost.ini",
+            user + L"korvazel.cfg", host + L"Install.cfg", host + L"bitmaps\\default\\surface.ini",
+            host + L"strel.cfg", host + L"wavsmith.cfg", host + L"korvazel.cfg", m_moduleFolder + L"Install.cfg",
+        };
+    }
+
     RunResult Run(const std::vector<std::wstring>& queries) const
     {
         RunResult result;
@@ -265,22 +277,15 @@ TEST(StartupLoad, LoadsInAFreshTreeWithItsOwnResourceLibrary)
     EXPECT_TRUE(run.boxes.empty());
 
     const std::vector<ListedFile> files = ParseFiles(run.answers[2]);
-    const std::wstring user = tree.UserDataFolder(false);
-    const std::wstring common = tree.UserDataFolder(true);
-    const std::wstring host = tree.HostFolder();
-    const std::vector<std::wstring> expected = {
-        common + L"UserData\\kvtesthost.ini", user + L"UserData\\kvtesthost.ini", user + L"korvazel.cfg",
-        host + L"Install.cfg", host + L"bitmaps\\default\\surface.ini", host + L"strel.cfg",
-        host + L"wavsmith.cfg", host + L"korvazel.cfg", tree.ModuleFolder() + L"Install.cfg",
-    };
+    const std::vector<std::wstring> expected = tree.ConfigurationFiles();
     ASSERT_EQ(files.size(), expected.size()) << testing::PrintToString(run.answers[2]);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(Lower(files[i].path), Lower(expected[i])) << i;
         EXPECT_EQ(files[i].exists, i == 3) << i;   // only the host's Install.cfg is there
     }
     // The user-data folders are made even though no file is in them.
-    EXPECT_TRUE(Exists(user + L"UserData"));
-    EXPECT_TRUE(Exists(common + L"UserData"));
+    EXPECT_TRUE(Exists(tree.UserDataFolder(false) + L"UserData"));
+    EXPECT_TRUE(Exists(tree.UserDataFolder(true) + L"UserData"));
 }
 
 TEST(StartupLoad, SettingsComeFromTheFilesInTheirOrder)
@@ -288,15 +293,7 @@ TEST(StartupLoad, SettingsComeFromTheFilesInTheirOrder)
     StartupTree tree;
     tree.InstallModule();
     tree.InstallResources(L"DE");
-    const std::wstring user = tree.UserDataFolder(false);
-    const std::wstring common = tree.UserDataFolder(true);
-    const std::wstring host = tree.HostFolder();
-    // In the order the module searches them.
-    const std::vector<std::wstring> files = {
-        common + L"UserData\\kvtesthost.ini", user + L"UserData\\kvtesthost.ini", user + L"korvazel.cfg",
-        host + L"Install.cfg", host + L"bitmaps\\default\\surface.ini", host + L"strel.cfg",
-        host + L"wavsmith.cfg", host + L"korvazel.cfg", tree.ModuleFolder() + L"Install.cfg",
-    };
+    const std::vector<std::wstring> files = tree.ConfigurationFiles();
     // Key k<i> is set in file i and every later one, each file naming itself.
     for (size_t position = 0; position < files.size(); ++position) {
         std::string text = "[korvazel-overrides]\r\n";
