@@ -107,6 +107,8 @@ BOOL FormBrowserCommandLine(LPCTSTR pszCommand, LPCTSTR pszUrl, CString& strComm
 
 LONG RegQueryDefaultValue(HKEY hRoot, LPCTSTR pszSubKey, LPTSTR pszValue)
 {
+    if (pszValue == nullptr)
+        return ERROR_INVALID_PARAMETER;
     pszValue[0] = 0;
     CQueryKey key;
     const LONG opened = key.OpenForQuery(hRoot, pszSubKey);

@@ -17,6 +17,13 @@ bool IsReservedInUrl(wchar_t c)
     return c != 0 && wcschr(kReservedInUrl, c) != nullptr;
 }
 
+// Printable ASCII stays unless reserved; the rest up to U+00FF is escaped. A character above
+// U+00FF stays as it is: "%xx" of its low byte would name another character.
+bool NeedsEscape(wchar_t c)
+{
+    return c <= 0xFF && (c < 0x20 || c > 0x7E || IsReservedInUrl(c));
+}
+
 void AppendEscape(CString& out, wchar_t c)
 {
     static const wchar_t kHex[] = L"0123456789abcdef";
@@ -25,24 +32,23 @@ void AppendEscape(CString& out, wchar_t c)
     out += kHex[c & 0xF];
 }
 
-// Character by character: printable ASCII stays unless reserved, the rest up to U+00FF becomes
-// "%xx". A character above U+00FF stays as it is: its low byte would name another character.
 CString EscapeByCharacter(const CString& text)
 {
     CString out;
     const int length = text.GetLength();
     for (int i = 0; i < length; ++i) {
         const wchar_t c = text[i];
-        if (c > 0xFF || (c >= 0x20 && c <= 0x7E && !IsReservedInUrl(c)))
-            out += c;
-        else
+        if (NeedsEscape(c))
             AppendEscape(out, c);
+        else
+            out += c;
     }
     return out;
 }
 
-// The platform's escaping, then whatever reserved characters it let through (it leaves "+",
-// "=" and the like, which would change a query's meaning).
+// The platform's escaping, then whatever it let through that the character rule escapes (it
+// leaves "+", "=" and the like, which would change a query's meaning), so that the result does
+// not depend on the text's length. Its own escapes pass unchanged.
 bool EscapeByPlatform(const CString& text, CString& out)
 {
     std::vector<wchar_t> buffer(static_cast<size_t>(text.GetLength()) * 3 + 1);
@@ -51,7 +57,7 @@ bool EscapeByPlatform(const CString& text, CString& out)
         return false;
     out.Empty();
     for (const wchar_t* p = buffer.data(); *p != 0; ++p) {
-        if (*p != L'%' && IsReservedInUrl(*p))
+        if (*p != L'%' && NeedsEscape(*p))
             AppendEscape(out, *p);
         else
             out += *p;

@@ -28,9 +28,14 @@ public:
 
     // Seams for tests. An empty function restores the real source.
     using SettingsIntReader = std::function<int(LPCWSTR section, LPCWSTR key, int defaultValue)>;
-    using ConnectedStateReader = std::function<BOOL(DWORD* flags)>;
-    static void SetSettingsReader(SettingsIntReader reader);       // default: the app's settings
-    static void SetConnectedStateReader(ConnectedStateReader reader); // default: WinINet
+    struct WinINetStateHooks
+    {
+        std::function<BOOL(DWORD* flags)> getConnectedState;          // InternetGetConnectedState
+        std::function<BOOL(DWORD state, DWORD flags)> setConnectedState; // INTERNET_OPTION_CONNECTED_STATE
+        std::function<BOOL(LPCWSTR url, HWND parent)> goOnline;       // InternetGoOnline
+    };
+    static void SetSettingsReader(SettingsIntReader reader);   // default: the app's settings
+    static void SetWinINetStateHooks(WinINetStateHooks hooks);  // default: WinINet itself
     // The Ignore and Abort answers of the offline box last for the process; tests start afresh.
     static void ResetOfflineBoxState();
 };

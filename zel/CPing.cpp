@@ -1,0 +1,25 @@
+#include "zel/CPing.h"
+
+CPing::CPing(HMODULE icmpLibrary)
+    : m_hIcmp(icmpLibrary)
+{
+}
+
+CPing::~CPing()
+{
+    if (m_hIcmp)
+        ::FreeLibrary(m_hIcmp);
+}
+
+int CPing::Ping(LPCWSTR hostName)
+{
+    // The echo itself is not built yet; nothing calls it until the reachability check is.
+    return 0;
+}
+
+BOOL CPing::IsServerReachable(LPCWSTR url)
+{
+    // Reachability is not tested yet. TRUE means "no objection": the online check then decides
+    // by the system's connected state alone, as if no reachability test existed.
+    return TRUE;
+}
