@@ -4,10 +4,14 @@
 #include "classlib/CMemoryException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
 namespace {
+
+// A line holds the ring's lock only while it is copied: a waiter spins before it sleeps.
+constexpr DWORD kSpinCount = 4000;
 
 wchar_t* Allocate(DWORD capacity)
 {
@@ -17,13 +21,36 @@ wchar_t* Allocate(DWORD capacity)
     return text;
 }
 
+// Length of a line, four code units at a time. An aligned 8-byte read never crosses a page, so
+// reading past the terminator within its word is safe.
+size_t LineLength(const wchar_t* line)
+{
+    const wchar_t* at = line;
+    while (reinterpret_cast<ULONG_PTR>(at) & 7) {
+        if (!*at)
+            return static_cast<size_t>(at - line);
+        ++at;
+    }
+    const ULONGLONG ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+    for (;;) {
+        ULONGLONG word;
+        memcpy(&word, at, sizeof(word));
+        if ((word - ones) & ~word & highs)
+            break;
+        at += 4;
+    }
+    while (*at)
+        ++at;
+    return static_cast<size_t>(at - line);
+}
+
 } // namespace
 
 C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(DWORD capacity)
     : m_pText(Allocate(capacity)), m_nCapacity(capacity), m_nFill(0),
       m_nWritePos(0), m_nLevel(LOG_DEBUG3)
 {
-    ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
+    ::InitializeCriticalSectionAndSpinCount(&m_lock, kSpinCount);
 }
 
 C_BasicLog_LogOut_RingBuffer::~C_BasicLog_LogOut_RingBuffer()
@@ -61,7 +88,7 @@ void C_BasicLog_LogOut_RingBuffer::Write(int level, LPCWSTR line)
     // A ring without storage keeps nothing.
     if (m_nCapacity > 0) {
         if (line)
-            Put(line, wcslen(line));
+            Put(line, LineLength(line));
         Put(L"\r\n", 2);
     }
     ::LeaveCriticalSection(&m_lock);

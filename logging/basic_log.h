@@ -35,9 +35,6 @@ enum : UINT {
     BASICLOG_PREFIX_ALL    = 0xF,
 };
 
-// Lines are held briefly under the log's locks: a waiter spins before it sleeps.
-constexpr DWORD kBasicLogSpinCount = 4000;
-
 // Name of a level padded to 11 characters; "UNKNOWN    " outside LOG_EMERG..LOG_DEBUG4.
 LPCWSTR BasicLog_LevelName(int level);
 
@@ -81,11 +78,11 @@ private:
     bool Enabled(C_BasicLog_LogOut* output, int level) const;
     // What a writer prepared before it took the lock.
     struct Prepared {
-        const wchar_t* message = nullptr;   // null: format under the lock
+        wchar_t* message = nullptr;         // null: format under the lock
         size_t length = 0;
         const SYSTEMTIME* time = nullptr;   // null: read the clock under the lock
-        wchar_t* line = nullptr;            // room for the prefix and the whole message, or null
-        size_t lineCapacity = 0;
+        // The message is one line, CRs already blanked, with room for the prefix before it.
+        bool oneLine = false;
     };
     void WriteLocked(int level, LPCWSTR format, va_list args, CString* keep, const Prepared& prepared);
     void PrintLocked(int level, LPCWSTR format, ...);
@@ -97,7 +94,12 @@ private:
 
     std::atomic<C_BasicLog_LogOut*> m_pOutput;
     DWORD m_nDepth;
-    CRITICAL_SECTION m_lock;
+    struct ReentrantLock {
+        SRWLOCK lock = SRWLOCK_INIT;
+        std::atomic<DWORD> owner{0};   // thread id of the holder, 0 when free
+        DWORD count = 0;               // the holder's nested entries
+    };
+    ReentrantLock m_lock;
     ULONGLONG m_ftLast;       // local time of the previous line, FILETIME units
 
     // Work buffers, allocated on first use and reused under the lock.

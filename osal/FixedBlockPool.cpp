@@ -84,6 +84,21 @@ void* FixedBlockPool::Alloc()
     return pBlock;
 }
 
+void* FixedBlockPool::AllocFree()
+{
+    PoolLock lock(m_lock);
+    FreeNode* pBlock = m_pFreeList;
+    if (pBlock)
+        m_pFreeList = pBlock->pNext;
+    return pBlock;
+}
+
+bool FixedBlockPool::HasChunks()
+{
+    PoolLock lock(m_lock);
+    return m_pChunks != nullptr;
+}
+
 void FixedBlockPool::Free(void* p)
 {
     if (!p)
