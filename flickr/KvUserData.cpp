@@ -4,11 +4,11 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/CKorvaZELApp.h"
 #include "app/CRegistry.h"
 #include "flickr/KvHostInterfaces.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
 
 namespace {
@@ -102,10 +102,8 @@ UINT KeyChars(LPCWSTR key)
 
 CString ReadStoreKey()
 {
-    CString key;
-    if (CKorvaZELApp* app = KvGetApp())
-        app->GetString(key, CKvUserData::kKeySection, CKvUserData::kKeySetting,
-                       CKvUserData::kDefaultStoreKey);
+    CString key = KvReadSetting(CKvUserData::kKeySection, CKvUserData::kKeySetting,
+                                CKvUserData::kDefaultStoreKey);
     // An empty key would leave the stored texts unscrambled.
     if (key.IsEmpty())
         key = CKvUserData::kDefaultStoreKey;

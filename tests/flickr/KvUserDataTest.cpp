@@ -214,6 +214,11 @@ TEST_F(KvUserDataTest, TableHasSixteenSlotsInMicrosoftsOrder)
 
 TEST_F(KvUserDataTest, QueryInterfaceAnswersOnlyItsOwnIid)
 {
+    wchar_t iid[40] = L"";
+    ::StringFromGUID2(__uuidof(IKvUserData), iid, 40);
+    EXPECT_STREQ(L"{A49D3E64-01D0-4C83-B81D-5623919B4ECC}", iid);
+    EXPECT_TRUE(::IsEqualIID(__uuidof(IKvUserData), IID_IKvUserData));
+
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(E_NOINTERFACE, m_store.QueryInterface(IID_IUnknown, &out));
     EXPECT_EQ(nullptr, out);
