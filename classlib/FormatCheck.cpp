@@ -45,29 +45,29 @@ Size ReadSize(const wchar_t*& p)
     }
 }
 
+// A width or precision: digits, or '*' taking a number from the arguments.
+bool SkipCount(const wchar_t*& p, Reader& args)
+{
+    if (*p == L'*') {
+        ++p;
+        return args.Take(ArgKind::Number);
+    }
+    while (*p >= L'0' && *p <= L'9')
+        ++p;
+    return true;
+}
+
 // One conversion after its '%'; false when it must not be run.
 bool CheckConversion(const wchar_t*& p, Reader& args)
 {
     while (*p && std::wcschr(L"-+ #0", *p))
         ++p;
-    if (*p == L'*') {
-        if (!args.Take(ArgKind::Number))
-            return false;
-        ++p;
-    } else {
-        while (*p >= L'0' && *p <= L'9')
-            ++p;
-    }
+    if (!SkipCount(p, args))
+        return false;
     if (*p == L'.') {
         ++p;
-        if (*p == L'*') {
-            if (!args.Take(ArgKind::Number))
-                return false;
-            ++p;
-        } else {
-            while (*p >= L'0' && *p <= L'9')
-                ++p;
-        }
+        if (!SkipCount(p, args))
+            return false;
     }
     const Size size = ReadSize(p);
     if (*p == L'h' || *p == L'l')   // "hh" and "ll": not every runtime reads them alike
