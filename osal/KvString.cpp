@@ -487,11 +487,7 @@ void KvString::TrimRight(const wchar_t* pszSet)
     int nLen = GetLength();
     while (nLen > 0 && m_pchData[nLen - 1] != L'\0' && wcschr(pszSet, m_pchData[nLen - 1]))
         --nLen;
-    if (nLen == GetLength())
-        return;
-    CopyBeforeWrite();
-    GetData()->nDataLength = nLen;
-    m_pchData[nLen] = L'\0';
+    Truncate(nLen);
 }
 
 void KvString::TrimRight()
@@ -499,6 +495,11 @@ void KvString::TrimRight()
     int nLen = GetLength();
     while (nLen > 0 && iswspace(m_pchData[nLen - 1]))
         --nLen;
+    Truncate(nLen);
+}
+
+void KvString::Truncate(int nLen)
+{
     if (nLen == GetLength())
         return;
     CopyBeforeWrite();

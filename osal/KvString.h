@@ -123,6 +123,7 @@ private:
     static KvStringData* NewData(int nLen);
     static KvString Concat(const wchar_t* a, int na, const wchar_t* b, int nb);
     bool Owns(const wchar_t* p) const;
+    void Truncate(int nLen);   // nLen no more than the length
 
     static const wchar_t* FormatArg(const KvString& s) noexcept { return s.m_pchData; }
     template <typename T, typename = std::enable_if_t<!std::is_base_of<KvString, T>::value>>
