@@ -22,6 +22,17 @@ CTime FromFileTime(const FILETIME& time)
     return (time.dwLowDateTime == 0 && time.dwHighDateTime == 0) ? CTime() : CTime(time);
 }
 
+// BY_HANDLE_FILE_INFORMATION and WIN32_FILE_ATTRIBUTE_DATA name these fields alike.
+template <typename FileInfo>
+void CopyTimesAndSize(const FileInfo& info, CFileStatus& status)
+{
+    status.m_ctime = FromFileTime(info.ftCreationTime);
+    status.m_atime = FromFileTime(info.ftLastAccessTime);
+    status.m_mtime = FromFileTime(info.ftLastWriteTime);
+    status.m_size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    status.m_attribute = static_cast<BYTE>(info.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL);
+}
+
 void CopyName(const CString& name, WCHAR (&target)[MAX_PATH])
 {
     const int length = name.GetLength() < MAX_PATH ? name.GetLength() : 0;
@@ -234,11 +245,7 @@ BOOL CFile::GetStatus(CFileStatus& status) const
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(m_hFile, &info))
         return FALSE;
-    status.m_ctime = FromFileTime(info.ftCreationTime);
-    status.m_atime = FromFileTime(info.ftLastAccessTime);
-    status.m_mtime = FromFileTime(info.ftLastWriteTime);
-    status.m_size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    status.m_attribute = static_cast<BYTE>(info.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL);
+    CopyTimesAndSize(info, status);
     return TRUE;
 }
 
@@ -252,11 +259,7 @@ BOOL CFile::GetStatus(LPCWSTR fileName, CFileStatus& status)
     if (!::GetFileAttributesExW(path, GetFileExInfoStandard, &data))
         return FALSE;
     CopyName(path, status.m_szFullName);
-    status.m_ctime = FromFileTime(data.ftCreationTime);
-    status.m_atime = FromFileTime(data.ftLastAccessTime);
-    status.m_mtime = FromFileTime(data.ftLastWriteTime);
-    status.m_size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    status.m_attribute = static_cast<BYTE>(data.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL);
+    CopyTimesAndSize(data, status);
     return TRUE;
 }
 
