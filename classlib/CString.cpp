@@ -339,39 +339,40 @@ CString& CString::operator+=(wchar_t ch)
     return *this;
 }
 
+namespace {
+
+template <typename Right>
+CString Joined(CString left, const Right& right)
+{
+    left += right;
+    return left;
+}
+
+} // namespace
+
 CString operator+(const CString& left, const CString& right)
 {
-    CString result(left);
-    result += right;
-    return result;
+    return Joined(left, right);
 }
 
 CString operator+(const CString& left, LPCWSTR right)
 {
-    CString result(left);
-    result += right;
-    return result;
+    return Joined(left, right);
 }
 
 CString operator+(LPCWSTR left, const CString& right)
 {
-    CString result(left);
-    result += right;
-    return result;
+    return Joined(CString(left), right);
 }
 
 CString operator+(const CString& left, wchar_t right)
 {
-    CString result(left);
-    result += right;
-    return result;
+    return Joined(left, right);
 }
 
 CString operator+(wchar_t left, const CString& right)
 {
-    CString result(left, 1);
-    result += right;
-    return result;
+    return Joined(CString(left, 1), right);
 }
 
 // --- comparison ------------------------------------------------------------------------------
