@@ -40,7 +40,7 @@ BOOL IsDirectory(LPCTSTR pszPath);
 BOOL CreateDirectoryRecursive(LPCTSTR pszPath);
 // Creates base and base\\name; returns "base\\name\\" or "" on failure.
 CString CreateSubFolder(LPCTSTR pszBase, LPCTSTR pszName);
-// Shell special folder by CSIDL number; "\\" when the shell does not know it.
+// The shell folder of a CSIDL number; "\\" when the shell does not know it.
 CString GetSpecialFolderPath(int nCsidl);
 // "<application data>\\KORVA\\", created when missing; common or the user's roaming folder.
 CString GetMakerDataFolder(BOOL bCommon);
