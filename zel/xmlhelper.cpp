@@ -470,7 +470,8 @@ void LogXmlParseError(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMPars
     hr = error->get_linepos(&linePosition);
     BasicLog_Write(log, level, L"Error pos in line: %ld (hres=0x%08lx)", FAILED(hr) ? -1L : linePosition, hr);
     hr = error->get_srcText(&source);
-    BasicLog_Write(log, level, L"Text of line:      %s (hres=0x%08lx)", TextOf(source), hr);
+    BasicLog_Write(log, level, L"Text of line:      %s (hres=0x%08lx)",
+                   MaskedAnswerText(CString(TextOf(source))).GetString(), hr);
 }
 
 void IndentXmlNode(IXMLDOMNode* node, LPCWSTR indentUnit, int* depth)
