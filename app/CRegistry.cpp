@@ -2,29 +2,6 @@
 
 namespace {
 
-// An opened registry key, closed when the holder goes.
-class CRegKey
-{
-public:
-    CRegKey() = default;
-    ~CRegKey() { Close(); }
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-
-    PHKEY Receive() { Close(); return &m_hKey; }
-    operator HKEY() const { return m_hKey; }
-    void Close()
-    {
-        if (m_hKey) {
-            ::RegCloseKey(m_hKey);
-            m_hKey = nullptr;
-        }
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-};
-
 // Key names are at most 255 characters.
 constexpr DWORD kMaxKeyNameChars = 256;
 
@@ -53,7 +30,7 @@ bool DeleteSubkeys(HKEY key)
             return false;
         {
             CRegKey child;
-            if (::RegOpenKeyExW(key, name, 0, KEY_READ | KEY_WRITE, child.Receive()) != ERROR_SUCCESS)
+            if (child.Open(key, name) != ERROR_SUCCESS)
                 return false;
             if (!DeleteSubkeys(child))
                 return false;
@@ -75,7 +52,7 @@ CRegistry::~CRegistry() = default;
 BOOL CRegistry::ReadKeyValue(LPCWSTR subkey, LPCWSTR name, CRegistryValue& value, HKEY root)
 {
     CRegKey key;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+    if (key.Open(root, subkey, KEY_READ) != ERROR_SUCCESS)
         return FALSE;
     DWORD type = REG_NONE;
     DWORD size = 0;
@@ -96,8 +73,7 @@ BOOL CRegistry::ReadKeyValue(LPCWSTR subkey, LPCWSTR name, CRegistryValue& value
 BOOL CRegistry::WriteKeyValue(LPCWSTR subkey, LPCWSTR name, const CRegistryValue& value, HKEY root)
 {
     CRegKey key;
-    if (::RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                          nullptr, key.Receive(), nullptr) != ERROR_SUCCESS)
+    if (key.Create(root, subkey ? subkey : L"", nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE) != ERROR_SUCCESS)
         return FALSE;
     return ::RegSetValueExW(key, name, 0, value.GetType(), value.GetData(), value.GetSize())
            == ERROR_SUCCESS;
@@ -108,7 +84,7 @@ BOOL CRegistry::DeleteKeyValue(LPCWSTR subkey, LPCWSTR name, HKEY root)
     if (name == nullptr && !NamesKey(subkey))
         return FALSE;
     CRegKey key;
-    if (::RegOpenKeyExW(root, subkey, 0, KEY_READ | KEY_WRITE, key.Receive()) != ERROR_SUCCESS)
+    if (key.Open(root, subkey) != ERROR_SUCCESS)
         return FALSE;
     if (name != nullptr)
         return ::RegDeleteValueW(key, name) == ERROR_SUCCESS;

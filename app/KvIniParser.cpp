@@ -1,5 +1,6 @@
 #include "app/KvIniParser.h"
 
+#include "classlib/CRegKey.h"
 #include "classlib/CWinApp.h"
 
 #include <cwchar>
@@ -136,7 +137,7 @@ BOOL KvIniParser::FindOverride(LPCWSTR section, LPCWSTR key, CString& value) con
 BOOL KvIniParser::IsWriteBackSwitchOn()
 {
     CWinApp* app = AfxGetApp();
-    const HKEY key = app ? app->GetAppRegistryKey() : nullptr;
+    const CRegKey key(app ? app->GetAppRegistryKey() : nullptr);
     if (!key)
         return FALSE;
     BOOL on = FALSE;
@@ -149,7 +150,6 @@ BOOL KvIniParser::IsWriteBackSwitchOn()
         on = ::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                                 &size) == ERROR_SUCCESS && text[0] != L'\0';
     }
-    ::RegCloseKey(key);
     return on;
 }
 

@@ -1,6 +1,7 @@
 #include "classlib/CWinApp.h"
 
 #include "classlib/AfxMessageBox.h"
+#include "classlib/CRegKey.h"
 #include "classlib/CMemoryException.h"
 #include "classlib/ModuleState.h"
 #include "classlib/Seams.h"
@@ -19,19 +20,6 @@ int RouteMessageBox(LPCWSTR text, UINT type, UINT helpId)
         return app->DoMessageBox(text, type, helpId);
     return KvSeams::ShowMessageBox(::GetActiveWindow(), text, L"", type);
 }
-
-// Closes a registry key when it goes out of scope.
-class KeyHolder
-{
-public:
-    explicit KeyHolder(HKEY key) : m_key(key) {}
-    ~KeyHolder() { if (m_key) ::RegCloseKey(m_key); }
-    KeyHolder(const KeyHolder&) = delete;
-    KeyHolder& operator=(const KeyHolder&) = delete;
-    HKEY get() const { return m_key; }
-private:
-    HKEY m_key;
-};
 
 HKEY CreateKey(HKEY parent, LPCWSTR subKey)
 {
@@ -114,40 +102,40 @@ HKEY CWinApp::GetAppRegistryKey()
 {
     if (!m_pszRegistryKey || !m_pszProfileName)
         return nullptr;
-    KeyHolder software(CreateKey(HKEY_CURRENT_USER, L"Software"));
-    if (!software.get())
+    CRegKey software(CreateKey(HKEY_CURRENT_USER, L"Software"));
+    if (!software)
         return nullptr;
-    KeyHolder company(CreateKey(software.get(), m_pszRegistryKey));
-    if (!company.get())
+    CRegKey company(CreateKey(software, m_pszRegistryKey));
+    if (!company)
         return nullptr;
-    return CreateKey(company.get(), m_pszProfileName);
+    return CreateKey(company, m_pszProfileName);
 }
 
 HKEY CWinApp::GetSectionKey(LPCWSTR section)
 {
     if (!section)
         return nullptr;
-    KeyHolder app(GetAppRegistryKey());
-    if (!app.get())
+    CRegKey app(GetAppRegistryKey());
+    if (!app)
         return nullptr;
-    return CreateKey(app.get(), section);
+    return CreateKey(app, section);
 }
 
 CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue)
 {
     const CString fallback(defaultValue ? defaultValue : L"");
-    KeyHolder key(GetSectionKey(section));
-    if (!key.get() || !entry)
+    CRegKey key(GetSectionKey(section));
+    if (!key || !entry)
         return fallback;
     DWORD type = 0;
     DWORD bytes = 0;
-    if (::RegQueryValueExW(key.get(), entry, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key, entry, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
         type != REG_SZ)
         return fallback;
     // The stored size may be odd or lack the terminator; read into room for one more character.
     std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 2, L'\0');
     DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-    if (::RegQueryValueExW(key.get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+    if (::RegQueryValueExW(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
                            &size) != ERROR_SUCCESS || type != REG_SZ)
         return fallback;
     const size_t stored = size / sizeof(wchar_t);
@@ -156,13 +144,13 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
 
 UINT CWinApp::GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue)
 {
-    KeyHolder key(GetSectionKey(section));
-    if (!key.get() || !entry)
+    CRegKey key(GetSectionKey(section));
+    if (!key || !entry)
         return static_cast<UINT>(defaultValue);
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (::RegQueryValueExW(key.get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+    if (::RegQueryValueExW(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value),
                            &size) != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
         return static_cast<UINT>(defaultValue);
     return value;
@@ -173,26 +161,26 @@ BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
     if (!section)
         return FALSE;
     if (!entry) {
-        KeyHolder app(GetAppRegistryKey());
-        return app.get() && ::RegDeleteTreeW(app.get(), section) == ERROR_SUCCESS;
+        CRegKey app(GetAppRegistryKey());
+        return app && ::RegDeleteTreeW(app, section) == ERROR_SUCCESS;
     }
-    KeyHolder key(GetSectionKey(section));
-    if (!key.get())
+    CRegKey key(GetSectionKey(section));
+    if (!key)
         return FALSE;
     if (!value)
-        return ::RegDeleteValueW(key.get(), entry) == ERROR_SUCCESS;
+        return ::RegDeleteValueW(key, entry) == ERROR_SUCCESS;
     const DWORD bytes = static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t));
-    return ::RegSetValueExW(key.get(), entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+    return ::RegSetValueExW(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                             bytes) == ERROR_SUCCESS;
 }
 
 BOOL CWinApp::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value)
 {
-    KeyHolder key(GetSectionKey(section));
-    if (!key.get() || !entry)
+    CRegKey key(GetSectionKey(section));
+    if (!key || !entry)
         return FALSE;
     const DWORD stored = static_cast<DWORD>(value);
-    return ::RegSetValueExW(key.get(), entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored),
+    return ::RegSetValueExW(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored),
                             sizeof(stored)) == ERROR_SUCCESS;
 }
 

@@ -41,6 +41,7 @@
 #include "classlib/CFileStatus.h"
 #include "classlib/CFile.h"
 #include "classlib/CFileFind.h"
+#include "classlib/CRegKey.h"
 
 #include "classlib/AfxParseURL.h"
 

@@ -1,6 +1,7 @@
 // Opening a web page in the user's browser.
 #include "zel/KvGlobal.h"
 
+#include "classlib/CRegKey.h"
 #include "classlib/Seams.h"
 #include "logging/basic_log.h"
 #include "zel/CWideToAnsi.h"
@@ -23,24 +24,6 @@ bool IsWebAddress(LPCTSTR pszUrl)
     return pszUrl != nullptr
         && (_wcsnicmp(pszUrl, L"http://", 7) == 0 || _wcsnicmp(pszUrl, L"https://", 8) == 0);
 }
-
-class CQueryKey
-{
-public:
-    CQueryKey() = default;
-    ~CQueryKey() { if (m_hKey != nullptr) ::RegCloseKey(m_hKey); }
-    CQueryKey(const CQueryKey&) = delete;
-    CQueryKey& operator=(const CQueryKey&) = delete;
-
-    LONG OpenForQuery(HKEY hRoot, LPCTSTR pszSubKey)
-    {
-        return ::RegOpenKeyExW(hRoot, pszSubKey, 0, KEY_QUERY_VALUE, &m_hKey);
-    }
-    HKEY Get() const { return m_hKey; }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 // The command of the HTML document type's "open" verb, run with the URL as its argument.
 void StartBrowserFromRegistry(LPCTSTR pszUrl)
@@ -110,13 +93,13 @@ LONG RegQueryDefaultValue(HKEY hRoot, LPCTSTR pszSubKey, LPTSTR pszValue)
     if (pszValue == nullptr)
         return ERROR_INVALID_PARAMETER;
     pszValue[0] = 0;
-    CQueryKey key;
-    const LONG opened = key.OpenForQuery(hRoot, pszSubKey);
+    CRegKey key;
+    const LONG opened = key.Open(hRoot, pszSubKey, KEY_QUERY_VALUE);
     if (opened != ERROR_SUCCESS)
         return opened;
     DWORD type = 0;
     DWORD bytes = MAX_PATH * sizeof(wchar_t);
-    if (::RegQueryValueExW(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(pszValue), &bytes)
+    if (::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(pszValue), &bytes)
             != ERROR_SUCCESS
         || (type != REG_SZ && type != REG_EXPAND_SZ)) {
         pszValue[0] = 0;
