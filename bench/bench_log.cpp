@@ -52,11 +52,11 @@ double Run(int threads, long count, const std::function<void(int, long)>& body)
     return Seconds() - start;
 }
 
-// Best of three runs: lines per second over all threads.
+// Best of five runs: lines per second over all threads.
 double LinesPerSecond(int threads, long perThread, const std::function<void(int, long)>& body)
 {
     double best = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const double seconds = Run(threads, perThread, body);
         const double rate = threads * static_cast<double>(perThread) / seconds;
         if (rate > best)

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace KvSeams {
 namespace {
@@ -50,6 +51,40 @@ void CachedLocalTime(SYSTEMTIME* time)
         ::GetLocalTime(time);
 }
 
+// The system clock moves in ticks: while ::GetTickCount (cheap) has not moved, the previous
+// answer is given again. A sequence number guards the answer against a writer on another thread.
+void TickCachedLocalTime(SYSTEMTIME* time)
+{
+    static_assert(sizeof(SYSTEMTIME) == 2 * sizeof(ULONGLONG), "SYSTEMTIME is kept as two words");
+    static std::atomic<unsigned> sequence{0};   // odd while a writer stores
+    static std::atomic<DWORD> cachedTick{0};
+    static std::atomic<ULONGLONG> cachedTime[2] = {{0}, {0}};
+
+    const DWORD tick = ::GetTickCount();
+    unsigned seen = sequence.load(std::memory_order_acquire);
+    if (!(seen & 1) && seen != 0 && cachedTick.load(std::memory_order_relaxed) == tick) {
+        ULONGLONG words[2] = {cachedTime[0].load(std::memory_order_relaxed),
+                              cachedTime[1].load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence.load(std::memory_order_relaxed) == seen) {
+            memcpy(time, words, sizeof(words));
+            return;
+        }
+    }
+
+    CachedLocalTime(time);
+    seen = sequence.load(std::memory_order_relaxed);
+    if (!(seen & 1) && sequence.compare_exchange_strong(seen, seen + 1, std::memory_order_acquire)) {
+        std::atomic_thread_fence(std::memory_order_release);
+        ULONGLONG words[2];
+        memcpy(words, time, sizeof(words));
+        cachedTick.store(tick, std::memory_order_relaxed);
+        cachedTime[0].store(words[0], std::memory_order_relaxed);
+        cachedTime[1].store(words[1], std::memory_order_relaxed);
+        sequence.store(seen + 2, std::memory_order_release);
+    }
+}
+
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { MessageBoxSlot() = std::move(hook); }
@@ -83,7 +118,7 @@ void LocalTime(SYSTEMTIME* time)
 {
     if (const auto& hook = LocalTimeSlot())
         return hook(time);
-    CachedLocalTime(time);
+    TickCachedLocalTime(time);
 }
 
 } // namespace KvSeams

@@ -1,10 +1,17 @@
 #include "logging/C_BasicLog_LogOut_Multiplier.h"
 
+#include "classlib/CMemoryException.h"
+
 #include <algorithm>
+#include <new>
 
 void C_BasicLog_LogOut_Multiplier::Add(C_BasicLog_LogOut* output)
 {
-    m_outputs.push_back(output);
+    try {
+        m_outputs.push_back(output);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
 }
 
 void C_BasicLog_LogOut_Multiplier::Remove(C_BasicLog_LogOut* output)

@@ -4,6 +4,7 @@
 #include "classlib/CMemoryException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -15,6 +16,29 @@ wchar_t* Allocate(DWORD capacity)
     if (!text)
         AfxThrowMemoryException();
     return text;
+}
+
+// Length of a line, four code units at a time. An aligned 8-byte read never crosses a page, so
+// reading past the terminator within its word is safe.
+size_t LineLength(const wchar_t* line)
+{
+    const wchar_t* at = line;
+    while (reinterpret_cast<ULONG_PTR>(at) & 7) {
+        if (!*at)
+            return static_cast<size_t>(at - line);
+        ++at;
+    }
+    const ULONGLONG ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+    for (;;) {
+        ULONGLONG word;
+        memcpy(&word, at, sizeof(word));
+        if ((word - ones) & ~word & highs)
+            break;
+        at += 4;
+    }
+    while (*at)
+        ++at;
+    return static_cast<size_t>(at - line);
 }
 
 } // namespace
@@ -61,7 +85,7 @@ void C_BasicLog_LogOut_RingBuffer::Write(int level, LPCWSTR line)
     // A ring without storage keeps nothing.
     if (m_nCapacity > 0) {
         if (line)
-            Put(line, wcslen(line));
+            Put(line, LineLength(line));
         Put(L"\r\n", 2);
     }
     ::LeaveCriticalSection(&m_lock);

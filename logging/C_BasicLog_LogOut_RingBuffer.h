@@ -38,13 +38,9 @@ public:
     DWORD GetWritePos() const { return m_nWritePos; }
     BOOL HasWrapped() const { return m_nCapacity > 0 && m_nFill == m_nCapacity; }
 
+    // The ring's own lock (re-entrant), for callers that test and resize as one step.
     void LockRing()   { ::EnterCriticalSection(&m_lock); }
     void UnlockRing() { ::LeaveCriticalSection(&m_lock); }
-
-protected:
-    // Writer and context of the compressed export under way.
-    BasicLog_ExportWriter m_pfnExportWriter = nullptr;
-    void* m_pExportContext = nullptr;
 
 private:
     void Put(const wchar_t* units, size_t count);
@@ -55,4 +51,7 @@ private:
     DWORD m_nFill;
     DWORD m_nWritePos;
     volatile int m_nLevel;
+    // Writer and context of the compressed export under way.
+    BasicLog_ExportWriter m_pfnExportWriter = nullptr;
+    void* m_pExportContext = nullptr;
 };

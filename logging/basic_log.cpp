@@ -165,18 +165,25 @@ void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* ke
     // writers on other threads do not wait for them; a longer message is formatted again into
     // the work buffer. A line's time is that of its call, at most a moment before its turn.
     Prepared prepared;
-    wchar_t early[kEarlyChars];
-    wchar_t line[kPrefixChars + kEarlyChars];
+    wchar_t buffer[kPrefixChars + kEarlyChars];   // a one-line message gets its prefix in front
     SYSTEMTIME now;
     if (keep || MayWrite(level)) {
         KvSeams::LocalTime(&now);
         prepared.time = &now;
-        const size_t length = static_cast<size_t>(KvFormatting::IntoV(early, kEarlyChars, format, args));
+        wchar_t* const text = buffer + kPrefixChars;
+        const size_t length = static_cast<size_t>(KvFormatting::IntoV(text, kEarlyChars, format, args));
         if (length < kEarlyChars - 1) {
-            prepared.message = early;
+            prepared.message = text;
             prepared.length = length;
-            prepared.line = line;
-            prepared.lineCapacity = kPrefixChars + kEarlyChars;
+            if (!keep) {
+                prepared.oneLine = true;
+                for (size_t i = 0; i < length && prepared.oneLine; ++i) {
+                    if (text[i] == L'\r')
+                        text[i] = L' ';
+                    else if (text[i] == L'\n')
+                        prepared.oneLine = false;
+                }
+            }
         }
     }
     Lock lock(m_lock);
@@ -195,36 +202,38 @@ void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CStrin
     if (m_nDepth >= output->GetMaxDepth())
         return;
 
-    const wchar_t* message = prepared.message;
-    size_t messageLength = prepared.length;
-    wchar_t* line = prepared.line;
-    size_t lineCapacity = prepared.lineCapacity;
-
-    // A long message uses the work buffers; an output that writes back into the log on this
-    // thread while they are in use gets buffers of its own.
-    std::unique_ptr<wchar_t[]> ownMessage, ownLine;
-    wchar_t* work = nullptr;
-    if (!message) {
-        if (m_nBusy > 0 || !m_pMessage) {
-            ownMessage.reset(new (std::nothrow) wchar_t[kBufferChars]);
-            ownLine.reset(new (std::nothrow) wchar_t[kBufferChars]);
-            if (!ownMessage || !ownLine)
-                return;
-            if (m_nBusy == 0) {
-                m_pMessage = ownMessage.release();
-                m_pLine = ownLine.release();
-            }
-        }
-        work = ownMessage ? ownMessage.get() : m_pMessage;
-        line = ownLine ? ownLine.get() : m_pLine;
-        lineCapacity = kBufferChars;
-    }
-
     const UINT flags = output->GetPrefixFlags();
     size_t distanceAt = 0;
+    if (prepared.oneLine && enabled) {
+        wchar_t prefix[kPrefixChars];
+        const size_t prefixLength = BuildPrefix(prefix, flags, level, prepared.time, &distanceAt);
+        wchar_t* const line = prepared.message - prefixLength;
+        wmemcpy(line, prefix, prefixLength);
+        output->Write(level, line);
+        return;
+    }
+
+    // The work buffers; an output that writes back into the log on this thread while they are
+    // in use gets buffers of its own.
+    std::unique_ptr<wchar_t[]> ownMessage, ownLine;
+    if (m_nBusy > 0 || !m_pMessage) {
+        ownMessage.reset(new (std::nothrow) wchar_t[kBufferChars]);
+        ownLine.reset(new (std::nothrow) wchar_t[kBufferChars]);
+        if (!ownMessage || !ownLine)
+            return;
+        if (m_nBusy == 0) {
+            m_pMessage = ownMessage.release();
+            m_pLine = ownLine.release();
+        }
+    }
+    wchar_t* const work = ownMessage ? ownMessage.get() : m_pMessage;
+    wchar_t* const line = ownLine ? ownLine.get() : m_pLine;
+
     const size_t prefixLength = BuildPrefix(line, flags, level, prepared.time, &distanceAt);
 
-    if (work) {
+    const wchar_t* message = prepared.message;
+    size_t messageLength = prepared.length;
+    if (!message) {
         messageLength = static_cast<size_t>(KvFormatting::IntoV(work, kBufferChars, format, args));
         message = work;
     }
@@ -233,10 +242,10 @@ void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CStrin
         return;
     }
 
-    const bool holdsWorkBuffers = work && work == m_pMessage;
+    const bool holdsWorkBuffers = !ownLine;
     if (holdsWorkBuffers)
         ++m_nBusy;
-    WriteLines(output, level, line, lineCapacity, prefixLength, flags, distanceAt, message, messageLength);
+    WriteLines(output, level, line, kBufferChars, prefixLength, flags, distanceAt, message, messageLength);
     if (holdsWorkBuffers)
         --m_nBusy;
 }

@@ -81,11 +81,11 @@ private:
     bool Enabled(C_BasicLog_LogOut* output, int level) const;
     // What a writer prepared before it took the lock.
     struct Prepared {
-        const wchar_t* message = nullptr;   // null: format under the lock
+        wchar_t* message = nullptr;         // null: format under the lock
         size_t length = 0;
         const SYSTEMTIME* time = nullptr;   // null: read the clock under the lock
-        wchar_t* line = nullptr;            // room for the prefix and the whole message, or null
-        size_t lineCapacity = 0;
+        // The message is one line, CRs already blanked, with room for the prefix before it.
+        bool oneLine = false;
     };
     void WriteLocked(int level, LPCWSTR format, va_list args, CString* keep, const Prepared& prepared);
     void PrintLocked(int level, LPCWSTR format, ...);

@@ -84,6 +84,15 @@ void* FixedBlockPool::Alloc()
     return pBlock;
 }
 
+void* FixedBlockPool::AllocFree()
+{
+    PoolLock lock(m_lock);
+    FreeNode* pBlock = m_pFreeList;
+    if (pBlock)
+        m_pFreeList = pBlock->pNext;
+    return pBlock;
+}
+
 void FixedBlockPool::Free(void* p)
 {
     if (!p)

@@ -33,6 +33,8 @@ public:
 
     // One block; throws the class library's memory exception when the heap is exhausted.
     void* Alloc();
+    // A block from the free list, or NULL when it is empty (no new chunk is made).
+    void* AllocFree();
     // Gives a block back to the free list; NULL is ignored.
     void Free(void* p);
     // Frees every chunk: all blocks handed out become invalid.

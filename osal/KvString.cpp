@@ -16,18 +16,13 @@
 
 namespace KvOSAL {
 
+// Constant-initialised: valid before any global constructor runs.
+KvStringNil g_kvStringNil = { { -1, 0, 0 }, { 0, 0 } };
+
 namespace {
 
-// The shared empty string: never freed, never shared (a copy just points at it again).
-struct EmptyStringStorage
-{
-    KvStringData header;
-    wchar_t      chars[2];
-};
-EmptyStringStorage g_emptyString = { { -1, 0, 0 }, { 0, 0 } };
-
-inline wchar_t* EmptyChars() { return g_emptyString.header.data(); }
-inline KvStringData* EmptyData() { return &g_emptyString.header; }
+inline wchar_t* EmptyChars() { return g_kvStringNil.header.data(); }
+inline KvStringData* EmptyData() { return &g_kvStringNil.header; }
 
 // Size classes: capacity in characters and the block that holds header, characters and terminator.
 const int  kClassCount = 4;
@@ -58,29 +53,43 @@ int ClassOfCapacity(int nCapacity)
     return -1;
 }
 
+// Each size class is served by a group of stripes, each a pool with its own lock; a thread takes
+// and returns blocks through the stripe its id picks, so threads rarely wait for one another.
+// An empty stripe borrows from the others before it grows, so blocks freed on one thread are
+// reused by another instead of piling up.
+const int kStripeCount = 16;
+
 // The pools live in static storage, built by the first KvStringPoolsInit and destroyed by the
 // last. Plain static data needs no constructor, so it is valid before any global is built.
 enum class PoolState { NotBuilt, Built, TornDown };
 PoolState g_poolState = PoolState::NotBuilt;
 int g_poolUsers = 0;
-alignas(FixedBlockPool) unsigned char g_poolStorage[kClassCount][sizeof(FixedBlockPool)];
+alignas(FixedBlockPool) unsigned char g_poolStorage[kClassCount][kStripeCount][sizeof(FixedBlockPool)];
 
-FixedBlockPool& Pool(int cls)
+FixedBlockPool& Pool(int cls, int stripe)
 {
-    return *std::launder(reinterpret_cast<FixedBlockPool*>(g_poolStorage[cls]));
+    return *std::launder(reinterpret_cast<FixedBlockPool*>(g_poolStorage[cls][stripe]));
+}
+
+int HomeStripe()
+{
+    // Thread ids are multiples of four.
+    return static_cast<int>((::GetCurrentThreadId() >> 2) & (kStripeCount - 1));
 }
 
 void BuildPools()
 {
-    for (int i = 0; i < kClassCount; ++i)
-        new (g_poolStorage[i]) FixedBlockPool(kClassBlockBytes[i], kBlocksPerChunk);
+    for (int cls = 0; cls < kClassCount; ++cls)
+        for (int stripe = 0; stripe < kStripeCount; ++stripe)
+            new (g_poolStorage[cls][stripe]) FixedBlockPool(kClassBlockBytes[cls], kBlocksPerChunk);
     g_poolState = PoolState::Built;
 }
 
 void TearDownPools()
 {
-    for (int i = 0; i < kClassCount; ++i)
-        Pool(i).~FixedBlockPool();
+    for (int cls = 0; cls < kClassCount; ++cls)
+        for (int stripe = 0; stripe < kStripeCount; ++stripe)
+            Pool(cls, stripe).~FixedBlockPool();
     g_poolState = PoolState::TornDown;
 }
 
@@ -89,8 +98,15 @@ void* AllocClassBlock(int cls)
     // Code run from another file's global constructor may come before any counter was built.
     if (g_poolState == PoolState::NotBuilt)
         BuildPools();
-    if (g_poolState == PoolState::Built)
-        return Pool(cls).Alloc();
+    if (g_poolState == PoolState::Built) {
+        const int home = HomeStripe();
+        if (void* p = Pool(cls, home).AllocFree())
+            return p;
+        for (int i = 1; i < kStripeCount; ++i)
+            if (void* p = Pool(cls, (home + i) & (kStripeCount - 1)).AllocFree())
+                return p;
+        return Pool(cls, home).Alloc();
+    }
     // A straggler after unload began: the chunks are gone, so take the block from the heap.
     void* p = std::malloc(kClassBlockBytes[cls]);
     if (!p)
@@ -101,7 +117,7 @@ void* AllocClassBlock(int cls)
 void FreeClassBlock(int cls, void* p)
 {
     if (g_poolState == PoolState::Built)
-        Pool(cls).Free(p);
+        Pool(cls, HomeStripe()).Free(p);
     // Once torn down, every chunk is already freed; a straggling heap block is left to the exit.
 }
 
@@ -172,12 +188,6 @@ void KvString::FreeData(KvStringData* pData)
         FreeClassBlock(cls, pData);
     else
         std::free(pData);
-}
-
-void KvString::ReleaseData(KvStringData* pData)
-{
-    if (pData != EmptyData() && ::InterlockedDecrement(&pData->nRefs) <= 0)
-        FreeData(pData);
 }
 
 void KvString::Release()
@@ -253,21 +263,6 @@ KvString KvString::Concat(const wchar_t* a, int na, const wchar_t* b, int nb)
 
 // ---- construction and assignment ---------------------------------------------------------------
 
-KvString::KvString() noexcept : m_pchData(EmptyChars())
-{
-}
-
-KvString::KvString(const KvString& src) : m_pchData(EmptyChars())
-{
-    KvStringData* pSrc = src.GetData();
-    if (pSrc->nRefs >= 0) {
-        ::InterlockedIncrement(&pSrc->nRefs);
-        m_pchData = src.m_pchData;
-    } else {
-        AssignCopy(pSrc->nDataLength, src.m_pchData);
-    }
-}
-
 KvString::KvString(KvString&& src) noexcept : m_pchData(src.m_pchData)
 {
     src.m_pchData = EmptyChars();
@@ -282,11 +277,6 @@ KvString::KvString(const wchar_t* pch, int nLength) : m_pchData(EmptyChars())
 {
     if (pch && nLength > 0)
         AssignCopy(nLength, pch);
-}
-
-KvString::~KvString()
-{
-    ReleaseData(GetData());
 }
 
 KvString& KvString::operator=(const KvString& src)

@@ -18,6 +18,15 @@ struct KvStringData
 };
 static_assert(sizeof(KvStringData) == 12, "the characters follow a 12-byte header");
 
+// The shared empty string: never freed, and never shared by count (refs stays -1). It is the
+// only buffer with a negative count, so "negative" and "the empty string" are the same test.
+struct KvStringNil
+{
+    KvStringData header;
+    wchar_t      chars[2];
+};
+extern KvStringNil g_kvStringNil;
+
 // C++ does not order globals across files, yet a global string may be built in any of them.
 // Every file that can see KvString gets one of these counters ahead of its own globals: the first
 // one to be constructed builds the pools and the last one destroyed frees them, so the pools
@@ -36,13 +45,17 @@ class KvString
 {
 public:
     // Construction and assignment
-    KvString() noexcept;
-    KvString(const KvString& src);
+    KvString() noexcept : m_pchData(g_kvStringNil.header.data()) {}
+    KvString(const KvString& src) noexcept : m_pchData(src.m_pchData)
+    {
+        if (GetData() != &g_kvStringNil.header)
+            ::InterlockedIncrement(&GetData()->nRefs);
+    }
     KvString(KvString&& src) noexcept;
     // NULL gives the empty string; a value below 0x10000 is a string resource id.
     KvString(const wchar_t* psz);
     KvString(const wchar_t* pch, int nLength);
-    ~KvString();
+    ~KvString() { ReleaseData(GetData()); }
 
     KvString& operator=(const KvString& src);
     KvString& operator=(KvString&& src) noexcept;
@@ -99,7 +112,11 @@ protected:
     void CopyBeforeWrite();
     void AllocBeforeWrite(int nLen);
     void Release();
-    static void ReleaseData(KvStringData* pData);
+    static void ReleaseData(KvStringData* pData)
+    {
+        if (pData != &g_kvStringNil.header && ::InterlockedDecrement(&pData->nRefs) <= 0)
+            FreeData(pData);
+    }
     static void FreeData(KvStringData* pData);
 
 private:
@@ -109,7 +126,12 @@ private:
 
     static const wchar_t* FormatArg(const KvString& s) noexcept { return s.m_pchData; }
     template <typename T, typename = std::enable_if_t<!std::is_base_of<KvString, T>::value>>
-    static const T& FormatArg(const T& value) noexcept { return value; }
+    static const T& FormatArg(const T& value) noexcept
+    {
+        // A class object would reach the formatter as garbage: pass its characters instead.
+        static_assert(!std::is_class<T>::value, "pass text to Format as const wchar_t*");
+        return value;
+    }
     void FormatArgs(const wchar_t* pszFormat, ...);
 
     wchar_t* m_pchData;

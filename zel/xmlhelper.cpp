@@ -10,7 +10,6 @@
 #include "zel/KvGlobal.h"
 
 #include <algorithm>
-#include <climits>
 #include <cwctype>
 #include <vector>
 
@@ -36,11 +35,6 @@ void ThrowIfMissing(HRESULT hr, const void* object, int line)
         ThrowXmlFailure(line, FAILED(hr) ? hr : E_POINTER);
 }
 
-ULONG LowBits(const void* pointer)
-{
-    return static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(pointer));
-}
-
 LPCWSTR TextOf(BSTR text)
 {
     return text ? text : L"";
@@ -56,10 +50,11 @@ void SetTextProperty(IXMLDOMDocument2* document, LPCWSTR name, LPCWSTR value, in
     ThrowIfFailed(document->setProperty(CComBSTR(name), CComVariant(value)), line);
 }
 
-// Case-insensitive match of "<!DOCTYPE" at text[0]; `next` yields the following characters.
+// The start of a document type declaration, compared without regard to case.
 const char kDoctype[] = "<!doctype";
 constexpr size_t kDoctypeChars = sizeof(kDoctype) - 1;
 
+// The character matches the declaration's character at index.
 bool Matches(unsigned ch, size_t index)
 {
     return (ch < 0x80 ? static_cast<unsigned>(std::towlower(ch)) : ch) == static_cast<unsigned char>(kDoctype[index]);
@@ -174,16 +169,14 @@ bool MaskTokenNodes(IXMLDOMDocument* document)
     }
 }
 
-CString Utf8ToCString(const std::string& bytes)
+CString Utf8ToCString(const CStringA& bytes)
 {
     CString text;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
-        return text;
-    const int size = static_cast<int>(bytes.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+    const int size = bytes.GetLength();
+    const int length = size > 0 ? ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, nullptr, 0) : 0;
     if (length <= 0)
         return text;
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.GetBufferSetLength(length), length);
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, text.GetBufferSetLength(length), length);
     text.ReleaseBuffer(length);
     return text;
 }
@@ -225,7 +218,7 @@ void WriteXmlToLog(C_BasicLog_Log* log, int level, LPCWSTR title, IUnknown* docu
     }
 }
 
-const BasicLog_XmlWriter g_previousXmlWriter = BasicLog_SetXmlWriter(&WriteXmlToLog);
+const bool g_xmlWriterInstalled = (BasicLog_SetXmlWriter(&WriteXmlToLog), true);
 
 } // namespace
 
@@ -239,32 +232,34 @@ UINT EscapeXmlText(CString& text)
     return count;
 }
 
-std::string WideToUtf8String(LPCWSTR text)
+CStringA WideToUtf8String(LPCWSTR text)
 {
-    std::string bytes;
+    CStringA bytes;
     if (!text || !*text)
         return bytes;
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1)
         return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (::WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr, nullptr) != size)
-        return std::string();
-    bytes.resize(static_cast<size_t>(size) - 1);
+    if (::WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.GetBuffer(size), size, nullptr, nullptr) != size) {
+        bytes.ReleaseBuffer(0);
+        return bytes;
+    }
+    bytes.ReleaseBuffer(size - 1);
     return bytes;
 }
 
-std::string AnsiToUtf8String(const char* text)
+CStringA AnsiToUtf8String(const char* text)
 {
     if (!text || !*text)
-        return std::string();
+        return CStringA();
     const int size = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
     if (size <= 1)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    if (::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size) != size)
-        return std::string();
-    return WideToUtf8String(wide.c_str());
+        return CStringA();
+    CString wide;
+    if (::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.GetBufferSetLength(size), size) != size)
+        return CStringA();
+    wide.ReleaseBuffer(size - 1);
+    return WideToUtf8String(wide);
 }
 
 CString BstrToCString(BSTR text)
@@ -566,6 +561,9 @@ void LogXmlDocument(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMDocume
     C_BasicLog_Scope scope(level, log, L"%s", title ? title : L"");
     try {
         PrepareXmlDocument(copy);
+        // Blanks between elements would double the indentation's line breaks; some serialisers
+        // add them when the document is saved into the copy.
+        copy->put_preserveWhiteSpace(VARIANT_FALSE);
         // Work on a copy: the caller's document is never changed.
         const bool saved = document && document->save(CComVariant(static_cast<IUnknown*>(copy))) == S_OK
                            && HasDocumentElement(copy);
@@ -683,8 +681,8 @@ void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel
 
     // Second try with stray ampersands escaped, limited to what the ANSI code page holds.
     EscapeSpecialXmlChars(text);
-    const std::string utf8 = AnsiToUtf8String(CWideToAnsi(text));
-    if (utf8.empty())
+    const CStringA utf8 = AnsiToUtf8String(CWideToAnsi(text));
+    if (utf8.IsEmpty())
         ThrowXmlFailure(__LINE__, E_FAIL);
     const CString reparsed = Utf8ToCString(utf8);
     loaded = VARIANT_FALSE;

@@ -3,19 +3,19 @@
 // from bytes, read by XPath, logged indented with secrets masked, and XMLHTTP answers turned into
 // documents. Failures of the throwing functions are CKvZELException objects thrown by pointer.
 #include <windows.h>
-#include <string>
 #include "zel/msxml_decl.h"
 
 template <class T> class CComPtr;
 class CString;
+class CStringA;
 class C_BasicLog_Log;
 
 // Replaces & < > " ' by character references ("&apos;" for the apostrophe); returns the count.
 UINT EscapeXmlText(CString& text);
 
 // The UTF-8 bytes of a text (without terminator); empty when the conversion yields nothing.
-std::string AnsiToUtf8String(const char* text);   // text in the system ANSI code page
-std::string WideToUtf8String(LPCWSTR text);
+CStringA AnsiToUtf8String(const char* text);   // text in the system ANSI code page
+CStringA WideToUtf8String(LPCWSTR text);
 
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
 CString BstrToCString(BSTR text);

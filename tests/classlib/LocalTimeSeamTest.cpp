@@ -1,7 +1,10 @@
-// The default local clock (system clock plus a cached offset) agrees with ::GetLocalTime.
+// The default local clock (system clock plus a cached offset, reused within a tick) agrees
+// with ::GetLocalTime.
 #include "classlib/Seams.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -22,10 +25,13 @@ TEST(LocalTimeSeam, DefaultClockAgreesWithGetLocalTime)
         ::GetLocalTime(&before);
         KvSeams::LocalTime(&seam);
         ::GetLocalTime(&after);
-        EXPECT_GE(Stamp(seam), Stamp(before) - 10000);   // within a millisecond of rounding
-        EXPECT_LE(Stamp(seam), Stamp(after) + 10000);
-        if (before.wDay == after.wDay)
+        // The answer may be that of an earlier call within the same clock tick.
+        const LONGLONG tick = 20 * 10000;
+        EXPECT_GE(Stamp(seam), Stamp(before) - tick);
+        EXPECT_LE(Stamp(seam), Stamp(after) + tick);
+        if (before.wDay == after.wDay) {
             EXPECT_EQ(seam.wDayOfWeek, after.wDayOfWeek);
+        }
     }
 }
 
@@ -37,4 +43,26 @@ TEST(LocalTimeSeam, HookReplacesTheClock)
     KvSeams::LocalTime(&seen);
     KvSeams::SetLocalTimeHook(nullptr);
     EXPECT_EQ(Stamp(seen), Stamp(fixed));
+}
+
+TEST(LocalTimeSeam, ManyThreadsSeeAWholeTime)
+{
+    KvSeams::SetLocalTimeHook(nullptr);
+    SYSTEMTIME reference;
+    ::GetLocalTime(&reference);
+    const LONGLONG start = Stamp(reference);
+    std::atomic<int> bad{0};
+    auto worker = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            SYSTEMTIME t;
+            KvSeams::LocalTime(&t);
+            FILETIME ft;
+            // A torn answer would mix two times; it would rarely even be a valid time.
+            if (!::SystemTimeToFileTime(&t, &ft) || Stamp(t) < start - 20 * 10000)
+                ++bad;
+        }
+    };
+    std::thread a(worker), b(worker), c(worker), d(worker);
+    a.join(); b.join(); c.join(); d.join();
+    EXPECT_EQ(bad.load(), 0);
 }

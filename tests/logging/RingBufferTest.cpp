@@ -143,3 +143,18 @@ TEST(RingBufferTest, EnumerateMatchesAModelOfTheLastUnits)
         ASSERT_EQ(parts.texts.size(), expectedParts) << "round " << round;
     }
 }
+
+TEST(RingBufferTest, LinesOfAnyLengthAndAlignment)
+{
+    wchar_t text[40];
+    for (int skip = 0; skip < 4; ++skip) {
+        for (int length = 0; length < 13; ++length) {
+            for (int i = 0; i < 40; ++i)
+                text[i] = L'x';
+            text[skip + length] = L'\0';
+            C_BasicLog_LogOut_RingBuffer ring(64);
+            ring.Write(LOG_INFO, text + skip);
+            ASSERT_EQ(ring.GetFill(), static_cast<DWORD>(length + 2)) << skip << "/" << length;
+        }
+    }
+}

@@ -34,13 +34,15 @@ TEST(FixedBlockPool, FirstChunkHandsOutBlocksInAddressOrder)
 TEST(FixedBlockPool, FreedBlockIsHandedOutNextAndNullIsIgnored)
 {
     FixedBlockPool pool(144, 4);
+    EXPECT_EQ(nullptr, pool.AllocFree());   // no chunk yet, and none is made
     void* a = pool.Alloc();
     void* b = pool.Alloc();
     pool.Free(nullptr);
     pool.Free(a);
     pool.Free(b);
     EXPECT_EQ(b, pool.Alloc());
-    EXPECT_EQ(a, pool.Alloc());
+    EXPECT_EQ(a, pool.AllocFree());
+    EXPECT_EQ(Address(a) + 2 * 144, Address(pool.AllocFree()));
 }
 
 TEST(FixedBlockPool, FreeAllStartsOver)

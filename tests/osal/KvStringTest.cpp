@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -436,6 +437,28 @@ TEST(KvString, ThreadsCopyAndReleaseSharedBuffers)
         EXPECT_EQ(1, Header(sources[i])->nRefs) << i;
         EXPECT_EQ(Letters(lengths[i]), Text(sources[i])) << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Strings built on one thread and released on another: the blocks come back into use instead of
+// piling up where they were released.
+TEST(KvString, BlocksReleasedOnAnotherThreadAreReused)
+{
+    const std::wstring text = Letters(100);
+    const int kStrings = 100, kRounds = 40;
+    std::set<const KvStringData*> blocks;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<KvString> strings;
+        for (int i = 0; i < kStrings; ++i) {
+            strings.emplace_back(text.c_str());
+            blocks.insert(Header(strings.back()));
+        }
+        std::thread([moved = std::move(strings)]() mutable { moved.clear(); }).join();
+    }
+    EXPECT_LE(blocks.size(), size_t(4 * kStrings));
 }
 
 } // namespace

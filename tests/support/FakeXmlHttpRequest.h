@@ -5,7 +5,7 @@
 
 #include <string>
 
-class FakeXmlHttpRequest : public IXMLHTTPRequest
+class FakeXmlHttpRequest final : public IXMLHTTPRequest
 {
 public:
     // The answer as the component would give it.

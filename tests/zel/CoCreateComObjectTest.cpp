@@ -52,7 +52,7 @@ TEST_F(CoCreateComObjectTest, LogsEveryTryAndTheResult)
                         L"objNameList='Kv.Missing.Document.1;Msxml2.DOMDocument.6.0'");
     EXPECT_EQ(lines[1], L"Trying 'Kv.Missing.Document.1' -> obj=0x00000000 hres=0x800401f3");
     EXPECT_EQ(lines[2].rfind(L"Trying 'Msxml2.DOMDocument.6.0' -> obj=0x", 0), 0u);
-    EXPECT_EQ(lines[2].substr(lines[2].size() - 16), L"hres=0x00000000");
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 15), L"hres=0x00000000");
     EXPECT_EQ(lines[3].rfind(L"HRES=0x00000000 -> Obj=0x", 0), 0u);
 }
 

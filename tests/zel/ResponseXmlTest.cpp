@@ -1,6 +1,8 @@
 // Answers of XMLHTTP turned into documents: the component's own, one parsed here, or a failure.
 #include "XmlTestSupport.h"
+#include "zel/KvComCreate.h"
 #include "support/FakeXmlHttpRequest.h"
+#include "support/StandInService.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ protected:
         VARIANT_BOOL loaded;
         parsed->loadXML(CComBSTR(text), &loaded);
         Fake().SetResponseXml(parsed);
+        out.lines.clear();
     }
 
     CComPtr<IXMLDOMDocument> Get(int okLevel = LOG_DEBUG, int failureLevel = LOG_ERR)
@@ -45,7 +48,7 @@ TEST_F(ResponseXmlTest, AGoodAnswerIsTheComponentsDocument)
     EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"1-2"));
 
     ASSERT_FALSE(out.lines.empty());
-    EXPECT_EQ(Lines()[0], L"HTTP-RESPONSE retrieved");
+    EXPECT_EQ(Lines()[0], L"HTTP-RESPONSE retrieved");   // the document was the component's
     EXPECT_TRUE(Logged(L"OVERALL RESULT: OK"));
     EXPECT_TRUE(Logged(L"HTTP Status=200 (hres=0x00000000)"));
     EXPECT_TRUE(Logged(L"HTTP StatusText=OK (hres=0x00000000)"));
@@ -75,9 +78,11 @@ TEST_F(ResponseXmlTest, ADocumentWithoutRootIsParsedAgainFromTheText)
     EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"3-4"));
     EXPECT_TRUE(Logged(L"OVERALL RESULT: FAILED"));
     EXPECT_TRUE(Logged(L"OVERALL RESULT: <rsp stat=\"ok\"><frob>3-4</frob></rsp>"));
-    for (const RecordingOutput::Line& line : out.lines)
-        if (line.text.find(L"OVERALL RESULT") != std::wstring::npos)
+    for (const RecordingOutput::Line& line : out.lines) {
+        if (line.text.find(L"OVERALL RESULT") != std::wstring::npos) {
             EXPECT_EQ(line.level, LOG_ERR);
+        }
+    }
 }
 
 TEST_F(ResponseXmlTest, NoDocumentAtAllIsParsedFromTheText)
@@ -162,6 +167,62 @@ TEST_F(ResponseXmlTest, AnAnswerWithADtdIsRefusedBeforeAnyParse)
     EXPECT_LT(::GetTickCount64() - start, 1000u);
     EXPECT_EQ(Fake().responseXmlReads, 0);   // the component was never asked to parse it
     EXPECT_TRUE(LoggedContaining(L"document type declaration refused"));
+}
+
+} // namespace
+
+namespace {
+
+// The real component against the local stand-in service.
+class ResponseXmlLiveTest : public XmlTest
+{
+protected:
+    CComPtr<IXMLHTTPRequest> Fetch(const std::wstring& url)
+    {
+        CComPtr<IXMLHTTPRequest> request;
+        EXPECT_EQ(CoCreateCOMObject(request, GetXmlHttpProgIds()), S_OK);
+        if (!request)
+            return request;
+        CComVariant none;
+        EXPECT_EQ(request->open(CComBSTR(L"GET"), CComBSTR(url.c_str()), CComVariant(false), none, none), S_OK);
+        EXPECT_EQ(request->send(none), S_OK);
+        return request;
+    }
+
+    void Answer(const std::string& body, const std::string& type)
+    {
+        service.InjectFault("{\"path\": \"/answer\", \"action\": \"answer\", \"type\": \"" + type +
+                            "\", \"body\": \"" + body + "\"}");
+    }
+
+    StandInService service;
+};
+
+TEST_F(ResponseXmlLiveTest, AnswersOfTheRealComponent)
+{
+    ASSERT_TRUE(service.IsRunning());
+
+    // A service answer: the component's own document.
+    CComPtr<IXMLHTTPRequest> request = Fetch(service.Url(
+        L"/services/rest/?method=flickr.auth.getFrob&api_key=" + std::wstring(StandInService::ApiKey())));
+    CComPtr<IXMLDOMDocument> document;
+    GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR);
+    EXPECT_EQ(GetXmlValue(document, L"rsp/@stat", L""), CString(L"fail"));   // unsigned: refused
+
+    // A stray ampersand: parsed here on the second try.
+    Answer("<rsp stat='ok'><title>A & B</title></rsp>", "text/xml");
+    request = Fetch(service.Url(L"/answer"));
+    GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR);
+    EXPECT_EQ(GetXmlValue(document, L"rsp/title", L""), CString(L"A & B"));
+
+    // No body, and a body that is not XML: failures.
+    Answer("", "text/xml");
+    request = Fetch(service.Url(L"/answer"));
+    EXPECT_EQ(ThrownBy([&] { GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR); }).hr, E_FAIL);
+    Answer("<html><body>Bad gateway</html>", "text/html");
+    request = Fetch(service.Url(L"/answer"));
+    EXPECT_EQ(ThrownBy([&] { GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR); }).hr, E_FAIL);
+    EXPECT_FALSE(document);
 }
 
 } // namespace

@@ -247,9 +247,9 @@ TEST_F(XmlDocumentTest, DocumentsWithADtdAreRefusedQuickly)
         EXPECT_EQ(LoadXmlText(document, text.c_str(), &loaded), S_FALSE);
         EXPECT_EQ(loaded, VARIANT_FALSE);
 
-        const std::string utf8 = WideToUtf8String(text.c_str());
+        const CStringA utf8 = WideToUtf8String(text.c_str());
         EXPECT_EQ(ThrownBy([&] {
-                      LoadXmlFromBuffer(document, reinterpret_cast<const BYTE*>(utf8.data()), static_cast<int>(utf8.size()));
+                      LoadXmlFromBuffer(document, reinterpret_cast<const BYTE*>(utf8.GetString()), utf8.GetLength());
                   }).hr, E_FAIL);
         std::wstring utf16 = L"\xfeff" + text;
         EXPECT_EQ(ThrownBy([&] {

@@ -13,7 +13,7 @@ protected:
     {
         out.lines.clear();
         LogXmlDocument(&log, level, L"TITLE", document, L"    ");
-        return Lines();
+        return LinesFrom(L"TITLE");   // the copy's creation logs its own lines first
     }
 };
 
@@ -31,7 +31,11 @@ TEST_F(XmlLogTest, WritesOneElementPerLineWithTokensMasked)
                                           L"        <user nsid=\"1@N0\"/>",
                                           L"    </auth>",
                                           L"</rsp>"}));
-    EXPECT_EQ(out.lines[1].text.rfind(L"\t\t<rsp", 0), 0u);   // one level below the title
+    for (const RecordingOutput::Line& line : out.lines) {
+        if (line.text.find(L"<rsp") != std::wstring::npos) {
+            EXPECT_EQ(line.text.rfind(L"\t\t<rsp", 0), 0u);   // one level below the title
+        }
+    }
     EXPECT_EQ(XmlOf(answer), before);
     EXPECT_EQ(GetXmlValue(answer, L"rsp/auth/token", L""), CString(L"72157-4c3d"));
 }
@@ -41,12 +45,13 @@ TEST_F(XmlLogTest, WritesEmptyLinesAndSplitsLongOnes)
     const std::wstring longText(5000, L'x');
     CComPtr<IXMLDOMDocument> document = Load((L"<r>a\n\nb<l>" + longText + L"</l></r>").c_str());
     const Texts lines = LogDocument(document);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[1], L"<r>a");
     EXPECT_EQ(lines[2], L"");
     EXPECT_EQ(lines[3], L"b");
     EXPECT_EQ(lines[4], L"    <l>" + longText.substr(0, 4095 - 7));
     EXPECT_EQ(lines[5], longText.substr(4095 - 7) + L"</l>");
+    EXPECT_EQ(lines[6], L"</r>");
 }
 
 TEST_F(XmlLogTest, DocumentWithoutContent)
@@ -69,7 +74,7 @@ TEST_F(XmlLogTest, LogWriteXmlWritesTheDocumentBelowItsTitle)
     CComPtr<IXMLDOMDocument> document = Load(L"<rsp><token>abc</token></rsp>");
     out.lines.clear();
     LOG_WRITE_XML(document);
-    const Texts lines = Lines();
+    const Texts lines = LinesFrom(L"LOG_WRITE_XML[File: ");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind(L"LOG_WRITE_XML[File: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], L"");   // the title's own line feed

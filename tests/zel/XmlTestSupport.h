@@ -72,6 +72,15 @@ protected:
                                                  : line.text.find_first_not_of(L'\t')));
         return lines;
     }
+    // The lines from the first one that starts with the text on.
+    std::vector<std::wstring> LinesFrom(const std::wstring& start) const
+    {
+        std::vector<std::wstring> lines = Lines();
+        size_t first = 0;
+        while (first < lines.size() && lines[first].rfind(start, 0) != 0)
+            ++first;
+        return std::vector<std::wstring>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+    }
     bool Logged(const std::wstring& text) const
     {
         for (const std::wstring& line : Lines())

@@ -31,14 +31,14 @@ TEST(EscapeXmlTextTest, ReplacesTheFiveCharactersAndCountsThem)
 
 TEST(Utf8StringTest, CarriesTheUtf8Bytes)
 {
-    EXPECT_EQ(WideToUtf8String(L"a\u00e4\u20ac"), std::string("a\xc3\xa4\xe2\x82\xac"));
-    EXPECT_EQ(WideToUtf8String(L"\U0001F600"), std::string("\xf0\x9f\x98\x80"));
-    EXPECT_EQ(WideToUtf8String(L""), std::string());
-    EXPECT_EQ(WideToUtf8String(nullptr), std::string());
+    EXPECT_EQ(WideToUtf8String(L"a\u00e4\u20ac"), CStringA("a\xc3\xa4\xe2\x82\xac"));
+    EXPECT_EQ(WideToUtf8String(L"\U0001F600"), CStringA("\xf0\x9f\x98\x80"));
+    EXPECT_EQ(WideToUtf8String(L""), CStringA());
+    EXPECT_EQ(WideToUtf8String(nullptr), CStringA());
 
-    EXPECT_EQ(AnsiToUtf8String("plain"), std::string("plain"));
-    EXPECT_EQ(AnsiToUtf8String(""), std::string());
-    EXPECT_EQ(AnsiToUtf8String(nullptr), std::string());
+    EXPECT_EQ(AnsiToUtf8String("plain"), CStringA("plain"));
+    EXPECT_EQ(AnsiToUtf8String(""), CStringA());
+    EXPECT_EQ(AnsiToUtf8String(nullptr), CStringA());
 }
 
 TEST(Utf8StringTest, ConvertsFromTheAnsiCodePage)
@@ -48,7 +48,7 @@ TEST(Utf8StringTest, ConvertsFromTheAnsiCodePage)
     BOOL lossy = FALSE;
     if (!::WideCharToMultiByte(CP_ACP, 0, L"\u00e4", -1, ansi, sizeof ansi, nullptr, &lossy) || lossy)
         GTEST_SKIP() << "the ANSI code page has no a-umlaut";
-    EXPECT_EQ(AnsiToUtf8String(ansi), std::string("\xc3\xa4"));
+    EXPECT_EQ(AnsiToUtf8String(ansi), CStringA("\xc3\xa4"));
 }
 
 TEST(BstrToCStringTest, TakesTheTextUpToItsFirstNul)

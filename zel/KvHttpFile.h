@@ -1,0 +1,114 @@
+#pragma once
+// The object through which the library talks HTTP: the state of one transfer at a time, the
+// multipart pieces of an upload, the boundary, the user agent and the request header values.
+// It is the base of the community object and of the browser host window; the transfer
+// operations themselves live in KvHttpFile_*.cpp.
+//
+// Table layout (see IKvNotifyStatus.h): this class adds no virtual operation of its own, and
+// its destructor is protected and not virtual; concrete classes implement
+// ScalarDeletingDestructor with KvDestroy.
+#include "classlib/classlib.h"
+#include "zel/IKvNotifyStatus.h"
+
+class CKvHttpFile : public IKvNotifyStatus
+{
+public:
+    // The transfer in progress, or the last one; the progress operations report from it.
+    class CTransferState
+    {
+    public:
+        CTransferState() = default;
+
+        // Clears the file name, counters, status and texts; keeps owner, URL and folder.
+        void Reset();
+
+        CKvHttpFile* m_pOwner = nullptr;
+        CString m_strUrl;
+        CString m_strFolder;
+        CString m_strFileName;          // name and extension of the local file
+        CFileStatus m_RemoteStatus;     // filled by the remote-file queries
+        ULONGLONG m_nBytesDone = 0;     // a resumed part included
+        ULONGLONG m_nBytesTotal = 0;    // 0 until the size is known
+        UINT m_nPercent = 0;            // 0 to 100
+        CString m_strTimeLeft;          // "hh:mm:ss"
+        CString m_strRate;              // "<size>/s", empty while the rate is 0
+    };
+
+    // Values of the XML request headers, built on the stack for each request.
+    class CRequestOptions
+    {
+    public:
+        CRequestOptions();
+
+        CString m_strUserAgent;
+        CString m_strMandant;           // "korva"
+        CString m_strService;
+        DWORD m_dwLanguageId;           // of the module that resources currently come from
+        DWORD m_bSendIfModifiedSince;
+    };
+
+    // IUnknown: only IKvNotifyStatus is answered, IUnknown's own IID included in the refusal.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IKvNotifyStatus: both report this object's own transfer state to the attached sink and
+    // ignore their arguments. Derived classes override them.
+    HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
+    HRESULT STDMETHODCALLTYPE OnUploadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
+
+    // NULL or empty gives "korva"; stored in lower case.
+    void SetMandant(LPCWSTR mandant);
+    const CString& GetMandant() const { return m_strMandant; }
+
+    const CString& GetUserAgent() const { return m_strUserAgent; }
+    void SetUserAgent(LPCWSTR userAgent) { m_strUserAgent = userAgent; }
+    const CString& GetBoundary() const { return m_strBoundary; }
+
+    CTransferState& GetTransferState() { return m_TransferState; }
+    const CTransferState& GetTransferState() const { return m_TransferState; }
+
+    // Before a new upload form: resets the transfer state and empties the extra header lines,
+    // the preamble and the postamble.
+    void ResetRequest();
+
+    // Per process, shared by all instances and used without a lock on the one transfer thread.
+    // Both lists are emptied when the last instance goes.
+    static CStringList& GetReachableHosts();    // hosts found reachable
+    static CStringList& GetPrimedHosts();       // https hosts opened once in the browser
+    static void ClearHostLists();
+
+    // Where the boundary comes from (NewGuidString); tests make it fail. NULL restores the
+    // default. Returns the previous source.
+    using BoundarySource = CString (*)();
+    static BoundarySource SetBoundarySource(BoundarySource source);
+
+    static constexpr LPCWSTR kDefaultMandant = L"korva";
+    static constexpr LPCWSTR kFallbackBoundary = L"119281817426312";
+
+protected:
+    CKvHttpFile();
+    // Not virtual: destruction runs through ScalarDeletingDestructor of the concrete class.
+    ~CKvHttpFile();
+
+    CKvHttpFile(const CKvHttpFile&) = delete;
+    CKvHttpFile& operator=(const CKvHttpFile&) = delete;
+
+    LONG m_nRefCount;
+    CComPtr<IUnknown> m_pNotifySink;        // released after the members below
+    CTransferState m_TransferState;
+    CString m_strPreamble;
+    CString m_strPostamble;
+    CString m_strUserAgent;
+    CString m_strBoundary;
+    CStringArray m_arrExtraHeaders;         // complete header lines added to an upload request
+    CString m_strMandant;
+    CString m_strService;                   // sent as a header only when not empty
+
+private:
+    void Init();
+    HRESULT NotifySink(BOOL download);
+};
+
+static_assert(!std::has_virtual_destructor_v<CKvHttpFile>,
+              "a virtual destructor would shift the community object's host operations");
