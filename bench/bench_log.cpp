@@ -5,6 +5,7 @@
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -52,28 +53,26 @@ double Run(int threads, long count, const std::function<void(int, long)>& body)
     return Seconds() - start;
 }
 
-// Best of five runs: lines per second over all threads.
-double LinesPerSecond(int threads, long perThread, const std::function<void(int, long)>& body)
+// One logger under test: a line written at an enabled level, and one at a disabled level.
+struct Subject
 {
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        const double seconds = Run(threads, perThread, body);
-        const double rate = threads * static_cast<double>(perThread) / seconds;
-        if (rate > best)
-            best = rate;
-    }
-    return best;
-}
+    const char* name;
+    std::function<void(int, long)> write;
+    std::function<void(int, long)> writeDisabled;
+    double one = 0, eight = 0, disabled = 1e30;   // best lines/s, best ns per disabled call
+};
 
-double NanosecondsPerCall(long calls, const std::function<void(int, long)>& body)
+// The subjects take turns round by round, so that a machine busy with other work slows both
+// alike; each figure is the best of its rounds.
+void Measure(std::vector<Subject>& subjects, int rounds, long lines, long disabledCalls)
 {
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        const double seconds = Run(1, calls, body);
-        if (seconds < best)
-            best = seconds;
+    for (int round = 0; round < rounds; ++round) {
+        for (Subject& s : subjects) {
+            s.one = std::max(s.one, lines / Run(1, lines, s.write));
+            s.eight = std::max(s.eight, 8 * (lines / 8) / Run(8, lines / 8, s.write));
+            s.disabled = std::min(s.disabled, Run(1, disabledCalls, s.writeDisabled) * 1e9 / disabledCalls);
+        }
     }
-    return best * 1e9 / calls;
 }
 
 } // namespace
@@ -81,7 +80,7 @@ double NanosecondsPerCall(long calls, const std::function<void(int, long)>& body
 int main()
 {
     const long lines = 200000;
-    const long disabledCalls = 20000000;
+    const long disabledCalls = 10000000;
 
     C_BasicLog_LogOut_RingBuffer ring;   // 1,048,576 code units, level LOG_DEBUG3
     C_BasicLog_LogOut_Multiplier multiplier;
@@ -99,10 +98,8 @@ int main()
                            thread, 17L);
     };
 
-    struct Row { const char* name; double one, eight, disabled; };
-    std::vector<Row> rows;
-    rows.push_back({"basic_log multiplier+ring", LinesPerSecond(1, lines, ours),
-                    LinesPerSecond(8, lines / 8, ours), NanosecondsPerCall(disabledCalls, oursDisabled)});
+    std::vector<Subject> subjects;
+    subjects.push_back({"basic_log multiplier+ring", ours, oursDisabled});
 
 #ifdef KV_BENCH_SPDLOG
     // The same 2 MiB of text at about 100 characters a line.
@@ -118,13 +115,14 @@ int main()
         for (long i = 0; i < count; ++i)
             logger.trace("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
     };
-    rows.push_back({"spdlog ringbuffer_sink_mt", LinesPerSecond(1, lines, theirs),
-                    LinesPerSecond(8, lines / 8, theirs), NanosecondsPerCall(disabledCalls, theirsDisabled)});
+    subjects.push_back({"spdlog ringbuffer_sink_mt", theirs, theirsDisabled});
 #endif
 
-    std::printf("%-28s %16s %16s %18s\n", "", "lines/s 1 thread", "lines/s 8 threads", "disabled call ns");
-    for (const Row& row : rows)
-        std::printf("%-28s %16.0f %16.0f %18.2f\n", row.name, row.one, row.eight, row.disabled);
+    Measure(subjects, 7, lines, disabledCalls);
+
+    std::printf("%-28s %16s %17s %17s\n", "", "lines/s 1 thread", "lines/s 8 threads", "disabled call ns");
+    for (const Subject& s : subjects)
+        std::printf("%-28s %16.0f %17.0f %17.2f\n", s.name, s.one, s.eight, s.disabled);
 #ifndef KV_BENCH_SPDLOG
     std::printf("(spdlog comparison not built: libspdlog-dev and libfmt-dev headers not found)\n");
 #endif

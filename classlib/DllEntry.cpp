@@ -48,7 +48,6 @@ void RunExitInstance(CWinApp* app)
 
 BOOL ProcessAttach(HINSTANCE instance)
 {
-    ::DisableThreadLibraryCalls(instance);
     CWinApp* app = AfxGetApp();
     if (!app)
         return TRUE;

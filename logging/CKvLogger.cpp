@@ -121,6 +121,8 @@ void CKvLogger::InitFileOutput(LPCWSTR logfileDefault, int loglevelDefault, BOOL
     m_log.ReplaceOutput(&m_multiplier);
 }
 
+// The module has no log file output yet. When it has: Shutdown deletes the output from
+// ExitInstance, inside the loader lock, so its destruction must not wait for a writer thread.
 C_BasicLog_LogOut* CKvLogger::CreateFileOutput(const CString& /*path*/, BOOL /*delayed*/,
                                                int /*level*/, DWORD /*minSize*/, DWORD /*maxSize*/)
 {

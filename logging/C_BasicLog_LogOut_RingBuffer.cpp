@@ -10,6 +10,9 @@
 
 namespace {
 
+// A line holds the ring's lock only while it is copied: a waiter spins before it sleeps.
+constexpr DWORD kSpinCount = 4000;
+
 wchar_t* Allocate(DWORD capacity)
 {
     wchar_t* const text = new (std::nothrow) wchar_t[capacity ? capacity : 1];
@@ -47,7 +50,7 @@ C_BasicLog_LogOut_RingBuffer::C_BasicLog_LogOut_RingBuffer(DWORD capacity)
     : m_pText(Allocate(capacity)), m_nCapacity(capacity), m_nFill(0),
       m_nWritePos(0), m_nLevel(LOG_DEBUG3)
 {
-    ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
+    ::InitializeCriticalSectionAndSpinCount(&m_lock, kSpinCount);
 }
 
 C_BasicLog_LogOut_RingBuffer::~C_BasicLog_LogOut_RingBuffer()

@@ -87,22 +87,47 @@ LPCWSTR BasicLog_LevelName(int level)
     return kLevelNames[level];
 }
 
+// Re-entrant: an output may write back into the log, and WriteV asks IsLevelEnabled. A waiter
+// spins a little first, as lines hold the lock only briefly.
 class C_BasicLog_Log::Lock
 {
 public:
-    explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { ::EnterCriticalSection(&m_cs); }
-    ~Lock() { ::LeaveCriticalSection(&m_cs); }
+    static constexpr int kSpins = 100;
+
+    explicit Lock(ReentrantLock& lock) : m_lock(lock)
+    {
+        const DWORD self = ::GetCurrentThreadId();
+        if (m_lock.owner.load(std::memory_order_relaxed) == self) {
+            ++m_lock.count;
+            return;
+        }
+        for (int spin = 0; !::TryAcquireSRWLockExclusive(&m_lock.lock); ++spin) {
+            if (spin >= kSpins) {
+                ::AcquireSRWLockExclusive(&m_lock.lock);
+                break;
+            }
+            YieldProcessor();
+        }
+        m_lock.owner.store(self, std::memory_order_relaxed);
+        m_lock.count = 1;
+    }
+    ~Lock()
+    {
+        if (--m_lock.count == 0) {
+            m_lock.owner.store(0, std::memory_order_relaxed);
+            ::ReleaseSRWLockExclusive(&m_lock.lock);
+        }
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
 private:
-    CRITICAL_SECTION& m_cs;
+    ReentrantLock& m_lock;
 };
 
 C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output)
     : m_pOutput(nullptr), m_nDepth(0), m_ftLast(0), m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
 {
-    ::InitializeCriticalSectionAndSpinCount(&m_lock, kBasicLogSpinCount);
     SetOutput(output);
 }
 
@@ -110,7 +135,6 @@ C_BasicLog_Log::~C_BasicLog_Log()
 {
     delete[] m_pMessage;
     delete[] m_pLine;
-    ::DeleteCriticalSection(&m_lock);
 }
 
 bool C_BasicLog_Log::Enabled(C_BasicLog_LogOut* output, int level) const

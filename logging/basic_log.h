@@ -35,9 +35,6 @@ enum : UINT {
     BASICLOG_PREFIX_ALL    = 0xF,
 };
 
-// Lines are held briefly under the log's locks: a waiter spins before it sleeps.
-constexpr DWORD kBasicLogSpinCount = 4000;
-
 // Name of a level padded to 11 characters; "UNKNOWN    " outside LOG_EMERG..LOG_DEBUG4.
 LPCWSTR BasicLog_LevelName(int level);
 
@@ -97,7 +94,12 @@ private:
 
     std::atomic<C_BasicLog_LogOut*> m_pOutput;
     DWORD m_nDepth;
-    CRITICAL_SECTION m_lock;
+    struct ReentrantLock {
+        SRWLOCK lock = SRWLOCK_INIT;
+        std::atomic<DWORD> owner{0};   // thread id of the holder, 0 when free
+        DWORD count = 0;               // the holder's nested entries
+    };
+    ReentrantLock m_lock;
     ULONGLONG m_ftLast;       // local time of the previous line, FILETIME units
 
     // Work buffers, allocated on first use and reused under the lock.

@@ -1,6 +1,11 @@
 #include "zel/KvSettings.h"
 
+#include "app/CKorvaZELApp.h"
+
 CString KvReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
 {
-    return CString(defaultValue);
+    CString value(defaultValue);
+    if (CKorvaZELApp* app = KvGetApp())
+        app->GetString(value, section, key, defaultValue);
+    return value;
 }

@@ -1,6 +1,9 @@
 #include "zel/KvComCreate.h"
 
+#include "app/CKorvaZELApp.h"
 #include "XmlTestSupport.h"
+
+#include <fstream>
 
 namespace {
 
@@ -88,6 +91,50 @@ TEST_F(CoCreateComObjectTest, CreatesXmlHttpRequests)
     EXPECT_TRUE(request);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(LoggedContaining(L"type='CComPtr<IXMLHTTPRequest>'"));
+}
+
+// An application object whose configuration holds the given overrides of section "main".
+class ConfiguredApp
+{
+public:
+    explicit ConfiguredApp(const std::vector<std::string>& overrides)
+    {
+        wchar_t folder[MAX_PATH] = L"";
+        wchar_t name[MAX_PATH] = L"";
+        ::GetTempPathW(MAX_PATH, folder);
+        ::GetTempFileNameW(folder, L"kvx", 0, name);
+        m_path = name;
+        std::ofstream file(m_path.c_str());
+        file << "[korvazel-overrides]\n";
+        for (const std::string& line : overrides)
+            file << "main*" << line << "\n";
+        file.close();
+        m_app.AddFile(m_path.c_str(), TRUE);
+    }
+    ~ConfiguredApp() { ::DeleteFileW(m_path.c_str()); }
+
+private:
+    std::wstring m_path;
+    CKorvaZELApp m_app;
+};
+
+TEST_F(CoCreateComObjectTest, ListsAndDownloadPageComeFromTheSettings)
+{
+    ConfiguredApp app({"xmlname_domdoc=Kv.Missing.Document.1;Msxml2.DOMDocument.6.0",
+                       "xmlname_xmlhttp=Kv.Missing.Request.1",
+                       "xmlparser_download_url=file:///C:/windows/notepad.exe"});
+    g_pBasicLog = &log;   // the application object brought its own log
+
+    EXPECT_EQ(GetDomDocumentProgIds(), CString(L"Kv.Missing.Document.1;Msxml2.DOMDocument.6.0"));
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(CreateXmlDocument(document), S_OK);
+    EXPECT_EQ(Tries(), 2);
+
+    // A download page that is not a web address is never opened.
+    CComPtr<IXMLHTTPRequest> request;
+    EXPECT_EQ(CoCreateCOMObject(request, GetXmlHttpProgIds()), CO_E_CLASSSTRING);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(urls.empty());
 }
 
 TEST(ComProgIdSettingsTest, DefaultsNameVersionsSixAndFour)

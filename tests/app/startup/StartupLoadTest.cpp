@@ -1,0 +1,575 @@
+// Loads the plug-in for real: a test host program in a temporary folder tree, configuration
+// files and registry values in the test prefix, LoadLibrary inside the host. The test flavour
+// of the plug-in (startup\korvazel_u.dll) answers queries about its start-up; the plug-in
+// itself is loaded as shipped where only loading and failing to load are looked at.
+//
+// Every case here uses the application's real profile HKCU\Software\Korva\KorvaZEL, so the
+// cases hold a resource lock and run one at a time.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "LineCodec.h"
+#include "app/TestFiles.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::FromUtf8;
+using kvtest::RemoveTree;
+using kvtest::UnescapeLine;
+using kvtest::WriteBytes;
+
+const wchar_t kProfileKey[] = L"Software\\Korva\\KorvaZEL";
+const wchar_t kHostName[] = L"kvtesthost.exe";
+
+const wchar_t kGermanAppName[] = L"Korva Flickr-Upload";
+const wchar_t kEnglishAppName[] = L"Korva Flickr Upload";
+
+std::wstring SpecialFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = L"";
+    ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::vector<std::wstring> SplitLines(const std::wstring& text, wchar_t separator = L'\n')
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(::GetFileSize(file, nullptr));
+    DWORD read = 0;
+    ::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& ch : text)
+        ch = static_cast<wchar_t>(::towlower(ch));
+    return text;
+}
+
+struct Box {
+    std::wstring caption;
+    UINT type;
+    std::wstring text;
+};
+
+struct RunResult {
+    bool ran = false;
+    bool loaded = false;
+    bool unloaded = false;
+    int refusedWindows = 0;          // windows the module tried to open
+    std::vector<std::wstring> answers;
+    std::vector<Box> boxes;
+};
+
+// One listed configuration file as the module reports it.
+struct ListedFile {
+    bool exists;
+    std::wstring path;
+};
+
+std::vector<ListedFile> ParseFiles(const std::wstring& answer)
+{
+    std::vector<ListedFile> files;
+    for (const std::wstring& line : SplitLines(answer))
+        files.push_back({line.compare(0, 4, L"YES ") == 0, line.substr(4)});
+    return files;
+}
+
+enum class Module { Probe, Shipped };
+
+// A host folder with the test host, a module folder with the plug-in and its resource
+// libraries, and the user-data folders the module makes for the product data name.
+class StartupTree
+{
+public:
+    explicit StartupTree(bool moduleInHostFolder = false)
+    {
+        const std::wstring unique = kvtest::UniqueName(L"kvstart");
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        m_root = std::wstring(temp) + unique + L"\\";
+        m_hostFolder = m_root + L"host\\";
+        m_moduleFolder = moduleInHostFolder ? m_hostFolder : m_hostFolder + L"plugin\\";
+        kvtest::MakeFolders(m_moduleFolder);
+        m_dataName = unique;
+        ::CopyFileW((kvtest::BesideTestProgram(L"") + L"startup\\" + kHostName).c_str(), (m_hostFolder + kHostName).c_str(), FALSE);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
+    }
+
+    ~StartupTree()
+    {
+        RemoveTree(m_root);
+        for (const std::wstring& name : {m_dataName, std::wstring(L"Korva Test Host")}) {
+            RemoveTree(SpecialFolder(CSIDL_APPDATA) + L"\\KORVA\\" + name + L"\\");
+            RemoveTree(SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\KORVA\\" + name + L"\\");
+        }
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
+    }
+
+    StartupTree(const StartupTree&) = delete;
+    StartupTree& operator=(const StartupTree&) = delete;
+
+    void InstallModule(Module module = Module::Probe, const std::wstring& asName = L"korvazel_u.dll")
+    {
+        const std::wstring source = kvtest::BesideTestProgram(L"") + (module == Module::Probe ? L"startup\\" : L"") + L"korvazel_u.dll";
+        ASSERT_TRUE(::CopyFileW(source.c_str(), (m_moduleFolder + asName).c_str(), FALSE)) << "copy " << source.size();
+        m_moduleName = asName;
+    }
+
+    void InstallResources(const wchar_t* language, const std::wstring& asName = L"")
+    {
+        const std::wstring source = kvtest::BesideTestProgram(L"") + L"korvazel_res-" + language + L".dll";
+        const std::wstring target = asName.empty() ? L"korvazel_res-" + std::wstring(language) + L".dll" : asName;
+        ASSERT_TRUE(::CopyFileW(source.c_str(), (m_moduleFolder + target).c_str(), FALSE));
+    }
+
+    // The test flavour of the plug-in with the German library, and the host's Install.cfg.
+    void Prepare(const std::string& installLines = "")
+    {
+        InstallModule();
+        InstallResources(L"DE");
+        WriteHostInstall(installLines);
+    }
+
+    // The host's Install.cfg: the product data name of this tree, then the given lines.
+    void WriteHostInstall(const std::string& extraLines = "", bool withDataName = true)
+    {
+        std::string text = "[install]\r\n";
+        if (withDataName)
+            text += "UserDataDir=" + std::string(m_dataName.begin(), m_dataName.end()) + "\r\n";
+        WriteBytes(m_hostFolder + L"Install.cfg", text + extraLines);
+    }
+
+    const std::wstring& HostFolder() const { return m_hostFolder; }
+    const std::wstring& ModuleFolder() const { return m_moduleFolder; }
+    const std::wstring& DataName() const { return m_dataName; }
+    std::wstring UserDataFolder(bool common) const
+    {
+        return SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA) + L"\\KORVA\\" + m_dataName + L"\\";
+    }
+
+    // The configuration files of this tree in the order the module searches them.
+    std::vector<std::wstring> ConfigurationFiles() const
+    {
+        const std::wstring user = UserDataFolder(false);
+        const std::wstring host = m_hostFolder;
+        return {
+            UserDataFolder(true) + L"UserData\\kvtesthost.ini", user + L"UserData\\kvtesthost.ini",
+            user + L"korvazel.cfg", host + L"Install.cfg", host + L"bitmaps\\default\\surface.ini",
+            host + L"strel.cfg", host + L"wavsmith.cfg", host + L"korvazel.cfg", m_moduleFolder + L"Install.cfg",
+        };
+    }
+
+    RunResult Run(const std::vector<std::wstring>& queries) const
+    {
+        RunResult result;
+        const std::wstring resultFile = m_root + L"result.txt";
+        const std::wstring boxFile = m_root + L"boxes.txt";
+        ::DeleteFileW(resultFile.c_str());
+        ::DeleteFileW(boxFile.c_str());
+
+        std::wstring command = L"\"" + m_hostFolder + kHostName + L"\" \"" + m_moduleFolder + m_moduleName +
+                               L"\" \"" + resultFile + L"\"";
+        for (const std::wstring& query : queries)
+            command += L" \"" + query + L"\"";
+
+        std::wstring environment;
+        for (const wchar_t* at = ::GetEnvironmentStringsW(); *at; at += wcslen(at) + 1) {
+            const std::wstring entry(at);
+            if (_wcsnicmp(entry.c_str(), L"KVPROBE_BOXLOG=", 15) != 0)
+                environment += entry + L'\0';
+        }
+        environment += L"KVPROBE_BOXLOG=" + boxFile + L'\0';
+        environment += L'\0';
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        std::vector<wchar_t> line(command.begin(), command.end());
+        line.push_back(L'\0');
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              &environment[0], m_hostFolder.c_str(), &startup, &process))
+            return result;
+        const DWORD waited = ::WaitForSingleObject(process.hProcess, 60000);
+        if (waited != WAIT_OBJECT_0)
+            ::TerminateProcess(process.hProcess, 1);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+
+        const std::vector<std::wstring> lines = SplitLines(FromUtf8(ReadFileBytes(resultFile)));
+        if (lines.empty())
+            return result;
+        result.ran = true;
+        result.loaded = lines[0].compare(0, 7, L"load 1 ") == 0;
+        size_t end = lines.size();
+        if (end > 1 && lines[end - 1].compare(0, 7, L"unload ") == 0)
+            result.unloaded = lines[--end] == L"unload 1";
+        if (end > 1 && lines[end - 1].compare(0, 8, L"windows ") == 0)
+            result.refusedWindows = std::stoi(lines[--end].substr(8));
+        for (size_t i = 1; i < end; ++i)
+            result.answers.push_back(UnescapeLine(lines[i]));
+        for (const std::wstring& line : SplitLines(FromUtf8(ReadFileBytes(boxFile)))) {
+            const std::vector<std::wstring> fields = SplitLines(line, L'\t');
+            if (fields.size() >= 3)
+                result.boxes.push_back({UnescapeLine(fields[0]), static_cast<UINT>(std::stoul(fields[1])), UnescapeLine(fields[2])});
+        }
+        return result;
+    }
+
+private:
+    std::wstring m_root;
+    std::wstring m_hostFolder;
+    std::wstring m_moduleFolder;
+    std::wstring m_moduleName = L"korvazel_u.dll";
+    std::wstring m_dataName;
+};
+
+std::string Override(const std::string& sectionKey, const std::string& value)
+{
+    return "[korvazel-overrides]\r\n" + sectionKey + "=" + value + "\r\n";
+}
+
+TEST(StartupLoad, LoadsInAFreshTreeWithItsOwnResourceLibrary)
+{
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    tree.InstallResources(L"EN");
+    tree.WriteHostInstall();
+    const RunResult run = tree.Run({L"appname", L"string|79", L"files"});
+    ASSERT_TRUE(run.ran);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_TRUE(run.unloaded);
+    ASSERT_EQ(run.answers.size(), 3u);
+    EXPECT_EQ(run.answers[0], kGermanAppName);
+    EXPECT_EQ(run.answers[1], L"Der Dienst hat einen Fehler gemeldet:\n\n%s");
+    EXPECT_TRUE(run.boxes.empty());
+
+    const std::vector<ListedFile> files = ParseFiles(run.answers[2]);
+    const std::vector<std::wstring> expected = tree.ConfigurationFiles();
+    ASSERT_EQ(files.size(), expected.size()) << testing::PrintToString(run.answers[2]);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Lower(files[i].path), Lower(expected[i])) << i;
+        EXPECT_EQ(files[i].exists, i == 3) << i;   // only the host's Install.cfg is there
+    }
+    // The user-data folders are made even though no file is in them.
+    EXPECT_TRUE(Exists(tree.UserDataFolder(false) + L"UserData"));
+    EXPECT_TRUE(Exists(tree.UserDataFolder(true) + L"UserData"));
+}
+
+TEST(StartupLoad, SettingsComeFromTheFilesInTheirOrder)
+{
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    const std::vector<std::wstring> files = tree.ConfigurationFiles();
+    // Key k<i> is set in file i and every later one, each file naming itself.
+    for (size_t position = 0; position < files.size(); ++position) {
+        std::string text = "[korvazel-overrides]\r\n";
+        for (size_t key = 0; key <= position; ++key)
+            text += "main*k" + std::to_string(key) + "=" + std::to_string(position) + "\r\n";
+        if (position == 3)
+            text += "[install]\r\nUserDataDir=" + std::string(tree.DataName().begin(), tree.DataName().end()) + "\r\n";
+        WriteBytes(files[position], text);
+    }
+    std::vector<std::wstring> queries;
+    for (size_t key = 0; key < files.size(); ++key)
+        queries.push_back(L"s|main|k" + std::to_wstring(key) + L"|none");
+    queries.push_back(L"files");
+    const RunResult run = tree.Run(queries);
+    ASSERT_TRUE(run.loaded);
+    ASSERT_EQ(run.answers.size(), files.size() + 1);
+    for (size_t key = 0; key < files.size(); ++key)
+        EXPECT_EQ(run.answers[key], std::to_wstring(key)) << "k" << key;
+    for (const ListedFile& file : ParseFiles(run.answers.back()))
+        EXPECT_TRUE(file.exists) << testing::PrintToString(file.path);
+}
+
+TEST(StartupLoad, FilesAppearingLaterStayIgnoredAndEmptyOverridesCount)
+{
+    StartupTree tree;
+    tree.Prepare(Override("main*empty", ""));
+    const RunResult run = tree.Run({
+        L"s|main|late|none",
+        L"mk|" + tree.HostFolder() + L"korvazel.cfg|[korvazel-overrides]\\nmain*late=file",
+        L"s|main|late|none",
+        L"s|main|empty|default",
+        L"i|main|empty|5",
+    });
+    ASSERT_TRUE(run.loaded);
+    ASSERT_EQ(run.answers.size(), 5u);
+    EXPECT_EQ(run.answers[0], L"none");
+    EXPECT_EQ(run.answers[1], L"made");
+    EXPECT_EQ(run.answers[2], L"none");
+    EXPECT_EQ(run.answers[3], L"");
+    EXPECT_EQ(run.answers[4], L"0");
+}
+
+std::wstring StoredString(const wchar_t* section, const wchar_t* name)
+{
+    wchar_t value[512] = L"";
+    DWORD size = sizeof(value);
+    const std::wstring key = std::wstring(kProfileKey) + L"\\" + section;
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return value;
+}
+
+TEST(StartupLoad, WritesDefaultsBackOnRequest)
+{
+    StartupTree tree;
+    tree.Prepare(Override("custom*hidden", "file"));
+    const RunResult run = tree.Run({L"s|custom|asked|dflt|1", L"s|custom|plain|dflt|0", L"s|custom|hidden|dflt|1"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(StoredString(L"custom", L"asked"), L"dflt");
+    EXPECT_EQ(StoredString(L"custom", L"plain"), L"<none>");
+    EXPECT_EQ(StoredString(L"custom", L"hidden"), L"<none>");
+    EXPECT_EQ(StoredString(L"main", L"localization"), L"<none>");
+}
+
+TEST(StartupLoad, TheProfileSwitchWritesEveryReadBack)
+{
+    StartupTree tree;
+    tree.Prepare(Override("custom*hidden", "file"));
+    const wchar_t on[] = L"yes";
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kProfileKey, nullptr, REG_SZ, on, sizeof(on));
+    const RunResult run = tree.Run({L"s|custom|plain|dflt", L"s|custom|hidden|dflt"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(StoredString(L"custom", L"plain"), L"dflt");
+    EXPECT_EQ(StoredString(L"custom", L"hidden"), L"<none>");
+    // Start-up's own reads went through the same reader.
+    EXPECT_EQ(StoredString(L"main", L"localization"), L"");
+}
+
+TEST(StartupLoad, TheInstallSectionComesFromTheFilesAlone)
+{
+    {
+        StartupTree tree;
+        tree.InstallModule();
+        tree.InstallResources(L"DE");
+        tree.InstallResources(L"EN");
+        tree.WriteHostInstall(Override("install*language", "EN"));
+        const std::wstring key = std::wstring(kProfileKey) + L"\\install";
+        const wchar_t english[] = L"EN";
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"language", REG_SZ, english, sizeof(english));
+        const RunResult run = tree.Run({L"appname", L"f|install|language|none"});
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.answers[0], kGermanAppName);
+        EXPECT_EQ(run.answers[1], L"none");
+    }
+    {
+        StartupTree tree;
+        tree.InstallModule();
+        tree.InstallResources(L"DE");
+        tree.InstallResources(L"EN");
+        tree.WriteHostInstall("language=EN\r\n");
+        const RunResult run = tree.Run({L"appname"});
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.answers[0], kEnglishAppName);
+    }
+}
+
+struct SearchCase {
+    const char* language;                                     // empty: none configured
+    std::vector<std::pair<const wchar_t*, std::wstring>> libraries;  // content, file name
+    std::wstring moduleName;
+    std::wstring expectedAppName;                             // empty: no library loaded
+};
+
+TEST(StartupLoad, FindsTheResourceLibraryForTheLanguage)
+{
+    const SearchCase cases[] = {
+        {"", {{L"DE", L"korvazel_res-DE.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", kGermanAppName},
+        {"en-GB", {{L"DE", L"korvazel_res-DE.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", kEnglishAppName},
+        {"en-GB", {{L"DE", L"korvazel_res-en-GB.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", kGermanAppName},
+        {"xx-EN", {{L"DE", L"korvazel_res-DE.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", kEnglishAppName},
+        {"d", {{L"DE", L"korvazel_res-DE.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", kGermanAppName},
+        {"EN", {{L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u_x64.dll", kEnglishAppName},
+        {"EN", {{L"EN", L"korvazel-EN.dll"}}, L"korvazel_x64_u.dll", kEnglishAppName},
+        {"fr", {{L"DE", L"korvazel_res-DE.dll"}, {L"EN", L"korvazel_res-EN.dll"}}, L"korvazel_u.dll", L""},
+        {"", {}, L"korvazel_u.dll", L""},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(std::string("language ") + c.language + ", module " +
+                     std::string(c.moduleName.begin(), c.moduleName.end()));
+        StartupTree tree;
+        tree.InstallModule(Module::Probe, c.moduleName);
+        for (const auto& library : c.libraries)
+            tree.InstallResources(library.first, library.second);
+        tree.WriteHostInstall(*c.language ? std::string("language=") + c.language + "\r\n" : std::string());
+        const RunResult run = tree.Run({L"appname", L"string|4"});
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.answers[0], c.expectedAppName);
+        EXPECT_EQ(run.answers[1], c.expectedAppName);
+        EXPECT_TRUE(run.boxes.empty());
+    }
+}
+
+TEST(StartupLoad, ANamedLibraryThatCannotBeLoadedFailsTheLoad)
+{
+    const std::string names[] = {"missing-DE.dll", "..\\plugin\\korvazel_res-DE.dll", "C:korvazel_res-DE.dll"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        StartupTree tree;
+        tree.Prepare(Override("main*localization", name) + "main*applname_override=Title Override\r\n");
+        const RunResult run = tree.Run({L"appname"});
+        ASSERT_TRUE(run.ran);
+        EXPECT_FALSE(run.loaded);
+        EXPECT_EQ(run.refusedWindows, 0);
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_EQ(run.boxes[0].text, L"...can not load " + std::wstring(name.begin(), name.end()));
+        EXPECT_EQ(run.boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(run.boxes[0].caption, L"Title Override");
+    }
+}
+
+TEST(StartupLoad, ANamedLibraryBesideTheModuleIsTaken)
+{
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    tree.InstallResources(L"EN", L"texts.dll");
+    tree.WriteHostInstall(Override("main*localization", "texts.dll"));
+    const RunResult run = tree.Run({L"appname"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.answers[0], kEnglishAppName);
+}
+
+TEST(StartupLoad, BoxesCarryTheOverriddenApplicationName)
+{
+    StartupTree tree;
+    tree.Prepare(Override("main*applname_override", "My Host"));
+    const RunResult run = tree.Run({L"box|hello", L"appname"});
+    ASSERT_TRUE(run.loaded);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, L"My Host");
+    EXPECT_EQ(run.boxes[0].text, L"hello");
+    EXPECT_EQ(run.answers[1], L"My Host");
+}
+
+TEST(StartupLoad, AHostFolderWithoutConfigurationFilesUsesTheHostProductName)
+{
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    const RunResult run = tree.Run({L"files"});
+    ASSERT_TRUE(run.loaded);
+    const std::vector<ListedFile> files = ParseFiles(run.answers[0]);
+    ASSERT_EQ(files.size(), 9u);
+    for (const ListedFile& file : files)
+        EXPECT_FALSE(file.exists) << testing::PrintToString(file.path);
+    // No UserDataDir: the host's product name, blanks and all.
+    const std::wstring user = SpecialFolder(CSIDL_APPDATA) + L"\\KORVA\\Korva Test Host\\";
+    EXPECT_EQ(Lower(files[2].path), Lower(user + L"korvazel.cfg"));
+    EXPECT_EQ(Lower(files[1].path), Lower(user + L"UserData\\kvtesthost.ini"));
+}
+
+TEST(StartupLoad, AUserDataNameEndingWithABackslashGetsNoSecondOne)
+{
+    StartupTree tree;
+    tree.InstallModule();
+    tree.InstallResources(L"DE");
+    WriteBytes(tree.HostFolder() + L"Install.cfg",
+                           "[install]\r\nUserDataDir=" + std::string(tree.DataName().begin(), tree.DataName().end()) + "\\\r\n");
+    const RunResult run = tree.Run({L"files"});
+    ASSERT_TRUE(run.loaded);
+    const std::vector<ListedFile> files = ParseFiles(run.answers[0]);
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(Lower(files[1].path), Lower(tree.UserDataFolder(false) + L"UserData\\kvtesthost.ini"));
+}
+
+TEST(StartupLoad, AModuleInTheHostFolderListsItsInstallFileOnce)
+{
+    StartupTree tree(true);
+    tree.Prepare();
+    const RunResult run = tree.Run({L"files"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(ParseFiles(run.answers[0]).size(), 8u);
+}
+
+TEST(StartupLoad, StartsTheLoggerWithSectionLogging)
+{
+    struct Case {
+        std::string overrides;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"", L"started=1 count=1 ringcap=1048576 ringlevel=0 magic=log"},
+        {"logging*ringbufsize=200000\r\nlogging*ringbufloglevel=6\r\nlogging*hook_magic=abc\r\n",
+         L"started=1 count=1 ringcap=200000 ringlevel=6 magic=abc"},
+        {"logging*ringbufsize=4000000000\r\n", L"started=1 count=1 ringcap=16777216 ringlevel=0 magic=log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overrides);
+        StartupTree tree;
+        tree.Prepare("[korvazel-overrides]\r\n" + c.overrides);
+        const RunResult run = tree.Run({L"logger"});
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.answers[0], c.expected);
+        EXPECT_TRUE(run.unloaded);
+    }
+    // A negative size cannot fail the start-up either.
+    StartupTree tree;
+    tree.Prepare(Override("logging*ringbufsize", "-1"));
+    const RunResult run = tree.Run({L"logger"});
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.answers[0].compare(0, 24, L"started=1 count=1 ringca"), 0);
+}
+
+TEST(StartupLoad, TheShippedPluginLoadsAndFailsLikeItsTestFlavour)
+{
+    {
+        StartupTree tree;
+        tree.InstallModule(Module::Shipped);
+        tree.InstallResources(L"DE");
+        tree.WriteHostInstall();
+        const RunResult run = tree.Run({});
+        ASSERT_TRUE(run.ran);
+        EXPECT_TRUE(run.loaded);
+        EXPECT_TRUE(run.unloaded);
+        EXPECT_EQ(run.refusedWindows, 0);
+    }
+    {
+        StartupTree tree;
+        tree.InstallModule(Module::Shipped);
+        tree.InstallResources(L"DE");
+        tree.WriteHostInstall(Override("main*localization", "missing.dll"));
+        const RunResult run = tree.Run({});
+        ASSERT_TRUE(run.ran);
+        EXPECT_FALSE(run.loaded);
+        EXPECT_GE(run.refusedWindows, 1);   // its "...can not load" box
+    }
+}
+
+} // namespace

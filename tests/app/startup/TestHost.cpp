@@ -1,0 +1,89 @@
+// A host program for the start-up tests: loads the plug-in named on its command line, asks it
+// the queries that follow (when it is the test flavour with KvProbe_Query), unloads it, and
+// writes what happened into the result file, one UTF-8 line per step:
+//   load <1|0> <error>   one line per query   windows <refused>   unload <1|0>
+// No window may open: every window the process tries to create is refused and counted (a
+// message box of the shipped plug-in then returns at once instead of waiting for a click).
+// A query "mk|<path>|<text>" is done by the host itself: it writes the file (\n in the text
+// stands for a line break), for files that appear after the module listed them.
+#include <windows.h>
+
+#include "LineCodec.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using QueryFn = int (*)(LPCWSTR query, LPWSTR out, int capacity);
+
+int g_refusedWindows = 0;
+
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        ++g_refusedWindows;
+        return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void WriteTextFile(const std::wstring& path, const std::wstring& escapedText)
+{
+    std::string content;
+    for (size_t i = 0; i < escapedText.size(); ++i) {
+        if (escapedText[i] == L'\\' && i + 1 < escapedText.size() && escapedText[i + 1] == L'n') {
+            content += "\r\n";
+            ++i;
+        } else {
+            content += static_cast<char>(escapedText[i]);
+        }
+    }
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+std::wstring Ask(QueryFn query, const std::wstring& text)
+{
+    if (text.compare(0, 3, L"mk|") == 0) {
+        const size_t bar = text.find(L'|', 3);
+        WriteTextFile(text.substr(3, bar - 3), bar == std::wstring::npos ? L"" : text.substr(bar + 1));
+        return L"made";
+    }
+    if (!query)
+        return L"<no probe>";
+    std::vector<wchar_t> buffer(65536, L'\0');
+    query(text.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 2;
+    std::string result;
+    const HHOOK hook = ::SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, ::GetCurrentThreadId());
+    const HMODULE module = ::LoadLibraryW(argv[1]);
+    const DWORD error = module ? 0 : ::GetLastError();
+    result += "load " + std::to_string(module ? 1 : 0) + " " + std::to_string(error) + "\n";
+    const QueryFn query = module ? reinterpret_cast<QueryFn>(::GetProcAddress(module, "KvProbe_Query")) : nullptr;
+    for (int i = 3; i < argc; ++i)
+        result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(query, argv[i]))) + "\n";
+    result += "windows " + std::to_string(g_refusedWindows) + "\n";
+    if (module)
+        result += "unload " + std::to_string(::FreeLibrary(module) ? 1 : 0) + "\n";
+
+    if (hook)
+        ::UnhookWindowsHookEx(hook);
+    HANDLE file = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 3;
+    DWORD written = 0;
+    ::WriteFile(file, result.data(), static_cast<DWORD>(result.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "RecordingOutput.h"
+#include "app/CKorvaZELApp.h"
+#include "logging/CKvLogger.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr DWORD kMinSize = 10485760;
+constexpr DWORD kMaxSize = 20971520;
+
+// The module's application object with its settings in an overrides file of its own.
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        m_file = std::wstring(temp) + L"kvlogger-" + std::to_wstring(::GetCurrentProcessId()) + L".cfg";
+    }
+    void TearDown() override { ::DeleteFileW(m_file.c_str()); }
+
+    // Lines of section "logging" for the overrides, e.g. "ringbufsize=100".
+    std::unique_ptr<CKorvaZELApp> MakeApp(const std::vector<std::string>& settings)
+    {
+        std::string text = "[korvazel-overrides]\r\n";
+        for (const std::string& setting : settings)
+            text += "logging*" + setting + "\r\n";
+        HANDLE file = ::CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ::CloseHandle(file);
+        auto app = std::make_unique<CKorvaZELApp>();
+        app->AddFile(m_file.c_str(), FALSE);
+        return app;
+    }
+
+    static void Init(CKvLogger& logger) { logger.Init(L"", LOG_ERR, TRUE, kMinSize, kMaxSize); }
+
+    static void Fill(DWORD units)
+    {
+        // Each line is stored with CR LF.
+        const std::wstring text(units - 2, L'x');
+        BasicLog_Write(g_pBasicLog, LOG_EMERG, L"%s", text.c_str());
+    }
+
+    std::wstring m_file;
+};
+
+TEST_F(LoggerTest, ConstructionMakesTheRingTheLog)
+{
+    CKvLogger logger;
+    EXPECT_EQ(g_pBasicLog, &logger.GetLog());
+    EXPECT_EQ(logger.GetRingBuffer().GetCapacity(), 1048576u);
+    EXPECT_EQ(logger.GetRingBuffer().GetLevel(), LOG_DEBUG3);
+    EXPECT_FALSE(logger.IsStarted());
+    BasicLog_Write(g_pBasicLog, LOG_DEBUG3, L"early");
+    BasicLog_Write(g_pBasicLog, LOG_DEBUG4, L"too detailed");
+    EXPECT_GT(logger.GetRingBuffer().GetFill(), 0u);
+    const DWORD fill = logger.GetRingBuffer().GetFill();
+    BasicLog_Write(g_pBasicLog, LOG_DEBUG4, L"too detailed");
+    EXPECT_EQ(logger.GetRingBuffer().GetFill(), fill);
+}
+
+TEST_F(LoggerTest, InitWithoutSettingsUsesTheDefaults)
+{
+    auto app = MakeApp({});
+    Init(*app);
+    EXPECT_TRUE(app->IsStarted());
+    EXPECT_EQ(app->GetInstanceCount(), 1);
+    EXPECT_EQ(app->GetRingBuffer().GetCapacity(), 1048576u);
+    EXPECT_EQ(app->GetRingBuffer().GetLevel(), LOG_EMERG);
+    EXPECT_EQ(app->GetMagicWord(), L"log");
+    EXPECT_EQ(app->GetFileOutput(), nullptr);
+    app->Shutdown();
+}
+
+TEST_F(LoggerTest, RingSettingsApplyWhileTheRingHasNotWrapped)
+{
+    {
+        auto app = MakeApp({"ringbufsize=100", "ringbufloglevel=6", "hook_magic=xyz"});
+        Fill(500);
+        const DWORD held = app->GetRingBuffer().GetFill();
+        ASSERT_GE(held, 500u);
+        Init(*app);
+        EXPECT_EQ(app->GetRingBuffer().GetCapacity(), held);   // never below what it holds
+        EXPECT_EQ(app->GetRingBuffer().GetLevel(), LOG_INFO);
+        EXPECT_EQ(app->GetMagicWord(), L"xyz");
+        app->Shutdown();
+    }
+    {
+        auto app = MakeApp({"ringbufsize=200000"});
+        Init(*app);
+        EXPECT_EQ(app->GetRingBuffer().GetCapacity(), 200000u);
+        app->Shutdown();
+    }
+    {
+        auto app = MakeApp({"ringbufsize=2000000"});
+        for (int i = 0; i < 40; ++i)
+            Fill(30000);
+        ASSERT_TRUE(app->GetRingBuffer().HasWrapped());
+        Init(*app);
+        EXPECT_EQ(app->GetRingBuffer().GetCapacity(), 1048576u);
+        app->Shutdown();
+    }
+}
+
+TEST_F(LoggerTest, RingSizesOutOfRangeAreHeldToItAndLogged)
+{
+    struct Case { const char* value; DWORD capacity; };
+    const Case cases[] = {
+        {"-5", CKvLogger::kMinRingChars}, {"0", CKvLogger::kMinRingChars},
+        {"2000000000", CKvLogger::kMaxRingChars}, {"99999999999", CKvLogger::kMaxRingChars},
+    };
+    for (const Case& c : cases) {
+        RecordingOutput out;
+        auto app = MakeApp({std::string("ringbufsize=") + c.value});
+        app->AddOutput(&out);
+        Init(*app);
+        EXPECT_EQ(app->GetRingBuffer().GetCapacity(), std::max(c.capacity, app->GetRingBuffer().GetFill()))
+            << c.value;
+        const std::vector<std::wstring> texts = out.Texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::wstring& line) {
+            return line.find(L"ringbufsize") != std::wstring::npos && line.find(L"out of range") != std::wstring::npos;
+        })) << c.value;
+        app->RemoveOutput(&out);
+        app->Shutdown();
+    }
+}
+
+TEST_F(LoggerTest, ALogFileThatCannotBeMadeIsSaidSo)
+{
+    RecordingOutput out;
+    auto app = MakeApp({"logfile=C:\\logs\\korvazel.log", "logdelayed=0", "loglevel=7"});
+    app->AddOutput(&out);
+    Init(*app);
+    EXPECT_TRUE(app->IsStarted());
+    EXPECT_EQ(app->GetFileOutput(), nullptr);
+    const std::vector<std::wstring> texts = out.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::wstring& line) {
+        return line.find(L"no log file output available for C:\\logs\\korvazel.log") != std::wstring::npos;
+    }));
+    app->RemoveOutput(&out);
+    app->Shutdown();
+}
+
+TEST_F(LoggerTest, LoggingStopsWhenShutdownMatchesEveryInit)
+{
+    RecordingOutput out;
+    auto app = MakeApp({});
+    app->AddOutput(&out);
+    Init(*app);
+    Init(*app);
+    EXPECT_EQ(app->GetInstanceCount(), 2);
+    app->Shutdown();
+    EXPECT_TRUE(app->IsStarted());
+    BasicLog_Write(g_pBasicLog, LOG_ERR, L"still logging");
+    app->Shutdown();
+    EXPECT_FALSE(app->IsStarted());
+    EXPECT_EQ(app->GetLog().GetOutput(), nullptr);
+    const size_t lines = out.lines.size();
+    BasicLog_Write(g_pBasicLog, LOG_EMERG, L"dropped");
+    EXPECT_EQ(out.lines.size(), lines);
+    app->Shutdown();
+    EXPECT_EQ(app->GetInstanceCount(), 0);
+    EXPECT_FALSE(app->IsStarted());
+    app->RemoveOutput(&out);
+}
+
+TEST_F(LoggerTest, UnmatchedInitIsReportedWhenTheLoggerGoes)
+{
+    RecordingOutput out;   // outlives the logger
+    {
+        auto app = MakeApp({});
+        app->AddOutput(&out);
+        Init(*app);
+        Init(*app);
+        app->Shutdown();
+    }
+    const std::vector<std::wstring> texts = out.Texts();
+    const auto report = std::find_if(texts.begin(), texts.end(), [](const std::wstring& line) {
+        return line.find(L"APPL-ERR: There are 1 open object instances when freeing the DLL") != std::wstring::npos;
+    });
+    ASSERT_NE(report, texts.end());
+    EXPECT_NE(report->find(L"LOG_ERR"), std::wstring::npos);
+    EXPECT_EQ(g_pBasicLog, nullptr);
+}
+
+// Counts its own deletion.
+class OwnedOutput : public RecordingOutput {
+public:
+    explicit OwnedOutput(int* deleted) : m_deleted(deleted) {}
+    ~OwnedOutput() override { ++*m_deleted; }
+private:
+    int* m_deleted;
+};
+
+TEST_F(LoggerTest, TheExtraOutputIsOwned)
+{
+    int deleted = 0;
+    {
+        CKvLogger logger;
+        auto* first = new OwnedOutput(&deleted);
+        logger.SetExtraOutput(first);
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"to the first");
+        EXPECT_EQ(first->lines.size(), 1u);
+        auto* second = new OwnedOutput(&deleted);
+        logger.SetExtraOutput(second);
+        EXPECT_EQ(deleted, 1);
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"to the second");
+        EXPECT_EQ(second->lines.size(), 1u);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+} // namespace
