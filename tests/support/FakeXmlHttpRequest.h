@@ -4,6 +4,8 @@
 #include "zel/msxml_decl.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class FakeXmlHttpRequest final : public IXMLHTTPRequest
 {
@@ -18,6 +20,9 @@ public:
     std::wstring statusText = L"OK";
     std::wstring headers;
     HRESULT headersHr = S_OK;
+
+    // The headers set on the request, in order.
+    std::vector<std::pair<std::wstring, std::wstring>> requestHeaders;
 
     // How often the answer was read.
     int responseXmlReads = 0;
@@ -70,7 +75,11 @@ public:
 
     // IXMLHTTPRequest
     HRESULT WINAPI open(BSTR, BSTR, VARIANT, VARIANT, VARIANT) override { return S_OK; }
-    HRESULT WINAPI setRequestHeader(BSTR, BSTR) override { return S_OK; }
+    HRESULT WINAPI setRequestHeader(BSTR name, BSTR value) override
+    {
+        requestHeaders.emplace_back(name ? name : L"", value ? value : L"");
+        return S_OK;
+    }
     HRESULT WINAPI getResponseHeader(BSTR, BSTR* value) override { return Text(L"", S_FALSE, value); }
     HRESULT WINAPI getAllResponseHeaders(BSTR* value) override { return Text(headers, headersHr, value); }
     HRESULT WINAPI send(VARIANT) override { return S_OK; }
