@@ -47,13 +47,24 @@ CString MaskedUrl(const CString& url)
     return masked;
 }
 
-bool IsHttpsUrl(const CString& url)
+DWORD ServiceOf(const CString& url)
 {
     DWORD service = AFX_INET_SERVICE_UNK;
     CString server;
     CString object;
     INTERNET_PORT port = 0;
-    return AfxParseURL(url, service, server, object, port) && service == AFX_INET_SERVICE_HTTPS;
+    return AfxParseURL(url, service, server, object, port) ? service : AFX_INET_SERVICE_UNK;
+}
+
+bool IsHttpsUrl(const CString& url)
+{
+    return ServiceOf(url) == AFX_INET_SERVICE_HTTPS;
+}
+
+bool IsWebUrl(const CString& url)
+{
+    const DWORD service = ServiceOf(url);
+    return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS;
 }
 
 bool IsFollowedRedirect(long status)
@@ -208,8 +219,7 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
             }
         }
     } catch (CInternetException* e) {
-        line.Format(L"%s", CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        LOG_WRITE(line);
+        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
         e->Delete();
         return FailureOr(hr, kOfflineResult);
     } catch (CException* e) {
@@ -220,6 +230,13 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
     }
 
     if (!redirectTarget.IsEmpty()) {
+        // Only to another web address: a server must not make the module read a local file
+        // or another kind of resource as its answer.
+        if (!IsWebUrl(redirectTarget)) {
+            line.Format(L"LoadXML: redirect to a non-web address refused:\n\t%s\n", MaskedUrl(redirectTarget));
+            LOG_WRITE(line);
+            return INET_E_REDIRECT_FAILED;
+        }
         // Every redirect is a new request; a chain that comes back to an earlier address
         // must end.
         if (redirectsLeft <= 0) {

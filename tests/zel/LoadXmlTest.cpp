@@ -207,6 +207,19 @@ TEST_F(LoadXmlTest, TheRedirectBoundCountsFollowedRedirectsInARow)
     EXPECT_EQ(Load(Url(L"/chain?n=" + std::to_wstring(bound)), document), S_OK);
 }
 
+TEST_F(LoadXmlTest, ARedirectToANonWebAddressIsRefused)
+{
+    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    Service().InjectFault("{\"path\": \"/local\", \"action\": \"answer\", \"status\": 302, \"count\": -1, "
+                          "\"body\": \"<rsp/>\", \"headers\": [[\"Location\", \"file:///C:/windows/win.ini\"]]}");
+    IXMLDOMDocument* document = kUntouched;
+    CString url = Url(L"/local");
+    EXPECT_EQ(file->LoadXML(url, &document, 0), INET_E_REDIRECT_FAILED);
+    EXPECT_EQ(document, kUntouched);
+    EXPECT_EQ(HandBack().created, 1);
+    EXPECT_TRUE(LoggedContaining(L"LoadXML: redirect to a non-web address refused:"));
+}
+
 TEST_F(LoadXmlTest, ARedirectWithoutLocationUsesItsOwnAnswer)
 {
     CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
