@@ -27,19 +27,11 @@ void CInternetConnection::Close()
 
 BOOL CInternetConnection::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    if (!m_hConnection) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return ::InternetSetOptionW(m_hConnection, option, &value, sizeof(value));
+    return KvSetInternetOption(m_hConnection, option, &value, sizeof(value));
 }
 
 BOOL CInternetConnection::QueryOption(DWORD option, DWORD& value) const
 {
-    if (!m_hConnection) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     DWORD length = sizeof(value);
-    return ::InternetQueryOptionW(m_hConnection, option, &value, &length);
+    return KvQueryInternetOption(m_hConnection, option, &value, &length);
 }

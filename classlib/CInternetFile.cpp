@@ -87,21 +87,13 @@ BOOL CInternetFile::GetStatus(CFileStatus& status) const
 
 BOOL CInternetFile::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    if (!m_hInternetFile) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return ::InternetSetOptionW(m_hInternetFile, option, &value, sizeof(value));
+    return KvSetInternetOption(m_hInternetFile, option, &value, sizeof(value));
 }
 
 BOOL CInternetFile::QueryOption(DWORD option, DWORD& value) const
 {
-    if (!m_hInternetFile) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     DWORD length = sizeof(value);
-    return ::InternetQueryOptionW(m_hInternetFile, option, &value, &length);
+    return KvQueryInternetOption(m_hInternetFile, option, &value, &length);
 }
 
 CString CInternetFile::GetFileURL() const

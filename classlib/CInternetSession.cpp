@@ -4,6 +4,24 @@
 #include "classlib/CHttpConnection.h"
 #include "classlib/CHttpFile.h"
 
+BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength)
+{
+    if (!handle) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return ::InternetSetOptionW(handle, option, buffer, bufferLength);
+}
+
+BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength)
+{
+    if (!handle) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return ::InternetQueryOptionW(handle, option, buffer, bufferLength);
+}
+
 CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
                                    LPCWSTR proxyName, LPCWSTR proxyBypass, DWORD flags)
     : m_hSession(nullptr), m_dwContext(context)
@@ -32,12 +50,8 @@ BOOL CInternetSession::SetOption(DWORD option, DWORD value, DWORD flags)
 
 BOOL CInternetSession::SetOption(DWORD option, LPVOID buffer, DWORD bufferLength, DWORD flags)
 {
-    if (!m_hSession) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     // WinINet takes no flags here; they are kept for MFC's signature.
-    return ::InternetSetOptionW(m_hSession, option, buffer, bufferLength);
+    return KvSetInternetOption(m_hSession, option, buffer, bufferLength);
 }
 
 BOOL CInternetSession::QueryOption(DWORD option, DWORD& value) const
@@ -48,11 +62,7 @@ BOOL CInternetSession::QueryOption(DWORD option, DWORD& value) const
 
 BOOL CInternetSession::QueryOption(DWORD option, LPVOID buffer, LPDWORD bufferLength) const
 {
-    if (!m_hSession) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return ::InternetQueryOptionW(m_hSession, option, buffer, bufferLength);
+    return KvQueryInternetOption(m_hSession, option, buffer, bufferLength);
 }
 
 CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags, LPCWSTR headers,

@@ -23,6 +23,11 @@
 class CHttpConnection;
 class CHttpFile;
 
+// Options of any of the classes' WinINet handles; FALSE with ERROR_INVALID_HANDLE for a closed
+// (NULL) handle.
+BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
+BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
+
 class CInternetSession : public CObject {
 public:
     // agent: the user agent sent with every request (none when NULL).

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-class FakeXmlHttpRequest final : public IXMLHTTPRequest
+class FakeXmlHttpRequest : public IXMLHTTPRequest
 {
 public:
     // The answer as the component would give it.
@@ -122,8 +122,9 @@ public:
     }
     HRESULT WINAPI put_onreadystatechange(IDispatch*) override { return S_OK; }
 
-private:
-    ~FakeXmlHttpRequest()
+protected:
+    // Released through Release only; derived fakes replace the sending operations.
+    virtual ~FakeXmlHttpRequest()
     {
         if (responseXml)
             responseXml->Release();
@@ -140,5 +141,6 @@ private:
         return *value ? hr : E_OUTOFMEMORY;
     }
 
+private:
     LONG m_refs = 1;
 };
