@@ -160,7 +160,7 @@ void CKvCommunityBase::AddHostConfigFiles(IKvHostEnvironment* environment)
     for (UINT i = 0; i < values.GetFilled(); ++i) {
         CString path;
         // Each goes to the front, so the last one handed over is searched first.
-        if (values.GetText(i, path) && app)
+        if (values.GetText(i, path) && !path.IsEmpty() && app)
             app->AddFile(path, TRUE, FALSE);
     }
 }

@@ -45,8 +45,24 @@ struct KvCommunityObject
 using PFN_CreateCommunity = KvCommunityObject*(__cdecl*)(IUnknown* host, UINT flags);
 
 // Slot n (counted from 1) is the n-th pointer of the table.
-static_assert(offsetof(KvCommunityVtbl, DeletingDestructor) == 5 * sizeof(void*), "slot 6: destructor");
-static_assert(offsetof(KvCommunityVtbl, GetStartUrl) == 6 * sizeof(void*), "slot 7: GetStartUrl");
-static_assert(offsetof(KvCommunityVtbl, IsEnabled) == 12 * sizeof(void*), "slot 13: IsEnabled");
-static_assert(offsetof(KvCommunityVtbl, GetUserDataServiceId) == 19 * sizeof(void*), "slot 20: GetUserDataServiceId");
+static_assert(offsetof(KvCommunityVtbl, QueryInterface) == 0 * sizeof(void*), "slot 1");
+static_assert(offsetof(KvCommunityVtbl, AddRef) == 1 * sizeof(void*), "slot 2");
+static_assert(offsetof(KvCommunityVtbl, Release) == 2 * sizeof(void*), "slot 3");
+static_assert(offsetof(KvCommunityVtbl, OnDownloadProgress) == 3 * sizeof(void*), "slot 4");
+static_assert(offsetof(KvCommunityVtbl, OnUploadProgress) == 4 * sizeof(void*), "slot 5");
+static_assert(offsetof(KvCommunityVtbl, DeletingDestructor) == 5 * sizeof(void*), "slot 6");
+static_assert(offsetof(KvCommunityVtbl, GetStartUrl) == 6 * sizeof(void*), "slot 7");
+static_assert(offsetof(KvCommunityVtbl, GetSiteUrl2) == 7 * sizeof(void*), "slot 8");
+static_assert(offsetof(KvCommunityVtbl, GetSiteUrl3) == 8 * sizeof(void*), "slot 9");
+static_assert(offsetof(KvCommunityVtbl, GetSiteUrl) == 9 * sizeof(void*), "slot 10");
+static_assert(offsetof(KvCommunityVtbl, GetName) == 10 * sizeof(void*), "slot 11");
+static_assert(offsetof(KvCommunityVtbl, GetTermsUrl) == 11 * sizeof(void*), "slot 12");
+static_assert(offsetof(KvCommunityVtbl, IsEnabled) == 12 * sizeof(void*), "slot 13");
+static_assert(offsetof(KvCommunityVtbl, IsTypeSupported) == 13 * sizeof(void*), "slot 14");
+static_assert(offsetof(KvCommunityVtbl, GetCommunityId) == 14 * sizeof(void*), "slot 15");
+static_assert(offsetof(KvCommunityVtbl, GetData) == 15 * sizeof(void*), "slot 16");
+static_assert(offsetof(KvCommunityVtbl, SetData) == 16 * sizeof(void*), "slot 17");
+static_assert(offsetof(KvCommunityVtbl, Upload) == 17 * sizeof(void*), "slot 18");
+static_assert(offsetof(KvCommunityVtbl, OpenSite) == 18 * sizeof(void*), "slot 19");
+static_assert(offsetof(KvCommunityVtbl, GetUserDataServiceId) == 19 * sizeof(void*), "slot 20");
 static_assert(sizeof(KvCommunityVtbl) == 20 * sizeof(void*), "twenty slots");
