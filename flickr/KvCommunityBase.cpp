@@ -302,36 +302,6 @@ HRESULT CKvCommunityBase::OnNotifyStatus()
 
 // ---------------------------------------------------------------------------------------------
 
-LPCWSTR CKvCommunityBase::GetStartUrl()
-{
-    return m_strStartUrl;
-}
-
-LPCWSTR CKvCommunityBase::GetSiteUrl2()
-{
-    return m_strSiteUrl2;
-}
-
-LPCWSTR CKvCommunityBase::GetSiteUrl3()
-{
-    return m_strSiteUrl3;
-}
-
-LPCWSTR CKvCommunityBase::GetSiteUrl()
-{
-    return m_strSiteUrl;
-}
-
-LPCWSTR CKvCommunityBase::GetName()
-{
-    return m_strName;
-}
-
-LPCWSTR CKvCommunityBase::GetTermsUrl()
-{
-    return m_strTermsUrl;
-}
-
 BOOL CKvCommunityBase::IsEnabled()
 {
     return IsCommunityEnabled(m_strCommunityCode) && m_bEnabled;

@@ -25,12 +25,12 @@ public:
     HRESULT STDMETHODCALLTYPE OnUploadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
 
     // Slots 7 to 12: texts owned by the object, valid as long as it lives.
-    virtual LPCWSTR STDMETHODCALLTYPE GetStartUrl();
-    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl2();
-    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl3();
-    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl();
-    virtual LPCWSTR STDMETHODCALLTYPE GetName();
-    virtual LPCWSTR STDMETHODCALLTYPE GetTermsUrl();
+    virtual LPCWSTR STDMETHODCALLTYPE GetStartUrl() { return m_strStartUrl; }
+    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl2() { return m_strSiteUrl2; }
+    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl3() { return m_strSiteUrl3; }
+    virtual LPCWSTR STDMETHODCALLTYPE GetSiteUrl() { return m_strSiteUrl; }
+    virtual LPCWSTR STDMETHODCALLTYPE GetName() { return m_strName; }
+    virtual LPCWSTR STDMETHODCALLTYPE GetTermsUrl() { return m_strTermsUrl; }
     // Slot 13: the community code is listed in the configuration and the resource library loaded.
     virtual BOOL STDMETHODCALLTYPE IsEnabled();
     // Slot 14: the numbering of item types is the host's.
