@@ -93,6 +93,12 @@ void* FixedBlockPool::AllocFree()
     return pBlock;
 }
 
+bool FixedBlockPool::HasChunks()
+{
+    PoolLock lock(m_lock);
+    return m_pChunks != nullptr;
+}
+
 void FixedBlockPool::Free(void* p)
 {
     if (!p)

@@ -35,6 +35,8 @@ public:
     void* Alloc();
     // A block from the free list, or NULL when it is empty (no new chunk is made).
     void* AllocFree();
+    // Whether any chunk was made since construction or the last FreeAll.
+    bool HasChunks();
     // Gives a block back to the free list; NULL is ignored.
     void Free(void* p);
     // Frees every chunk: all blocks handed out become invalid.

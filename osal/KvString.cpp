@@ -99,13 +99,18 @@ void* AllocClassBlock(int cls)
     if (g_poolState == PoolState::NotBuilt)
         BuildPools();
     if (g_poolState == PoolState::Built) {
-        const int home = HomeStripe();
-        if (void* p = Pool(cls, home).AllocFree())
+        FixedBlockPool& home = Pool(cls, HomeStripe());
+        if (void* p = home.AllocFree())
             return p;
-        for (int i = 1; i < kStripeCount; ++i)
-            if (void* p = Pool(cls, (home + i) & (kStripeCount - 1)).AllocFree())
-                return p;
-        return Pool(cls, home).Alloc();
+        // A stripe's first chunk is its own: blocks of threads on different stripes then never
+        // share a cache line. Beyond it, free blocks anywhere are used before the stripe grows.
+        if (home.HasChunks()) {
+            const int first = HomeStripe();
+            for (int i = 1; i < kStripeCount; ++i)
+                if (void* p = Pool(cls, (first + i) & (kStripeCount - 1)).AllocFree())
+                    return p;
+        }
+        return home.Alloc();
     }
     // A straggler after unload began: the chunks are gone, so take the block from the heap.
     void* p = std::malloc(kClassBlockBytes[cls]);

@@ -1,6 +1,6 @@
 #pragma once
 // Reference-counted, copy-on-write UTF-16 string of the OS-abstraction library. Buffers of up to
-// 512 characters come from four fixed-block pools shared by the whole process.
+// 512 characters come from fixed-block pools, one group per size class, shared by all threads.
 #include <windows.h>
 #include <cstdarg>
 #include <type_traits>

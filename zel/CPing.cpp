@@ -11,12 +11,6 @@ CPing::~CPing()
         ::FreeLibrary(m_hIcmp);
 }
 
-int CPing::Ping(LPCWSTR hostName)
-{
-    // The echo itself is not built yet; nothing calls it until the reachability check is.
-    return 0;
-}
-
 BOOL CPing::IsServerReachable(LPCWSTR url)
 {
     // Reachability is not tested yet. TRUE means "no objection": the online check then decides

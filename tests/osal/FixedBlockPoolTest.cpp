@@ -48,9 +48,12 @@ TEST(FixedBlockPool, FreedBlockIsHandedOutNextAndNullIsIgnored)
 TEST(FixedBlockPool, FreeAllStartsOver)
 {
     FixedBlockPool pool(272, 2);
+    EXPECT_FALSE(pool.HasChunks());
     for (int i = 0; i < 5; ++i)
         pool.Alloc();
+    EXPECT_TRUE(pool.HasChunks());
     pool.FreeAll();
+    EXPECT_FALSE(pool.HasChunks());
     void* a = pool.Alloc();
     void* b = pool.Alloc();
     EXPECT_EQ(Address(a) + 272, Address(b));

@@ -344,7 +344,8 @@ TEST(KvString, FormatMatchesTheRuntimesCount)
     ExpectFormatsLikeTheRuntime(L"%I64d %I64u %I64x", -9223372036854775807LL - 1, 18446744073709551615ULL,
                                 0x123456789ABCDEFULL);
     ExpectFormatsLikeTheRuntime(L"%hd %hu %#x %#o", short(-5), (unsigned short)65535, 255u, 8u);
-    ExpectFormatsLikeTheRuntime(L"%*d|%-*d|%.*d", 40, 1, 40, 2, 30, 3);
+    // Wine's msvcrt faults on integer precisions of about 20 and more.
+    ExpectFormatsLikeTheRuntime(L"%*d|%-*d|%.*d", 40, 1, 40, 2, 8, 3);
     ExpectFormatsLikeTheRuntime(L"%s=%s", L"key", path.c_str());
     ExpectFormatsLikeTheRuntime(L"%s", huge.c_str());
     ExpectFormatsLikeTheRuntime(L"[%300s][%-300s][%.3s]", L"r", L"l", L"cut here");
