@@ -352,7 +352,7 @@ void CKvHttpFile::PrimeHttpsHost(CString url)
     const int at = host.IsEmpty() ? -1 : url.Find(host);
     if (at >= 0)
         start = url.Left(at + host.GetLength());
-    BasicLog_Write(g_pBasicLog, LOG_DEBUG, L"PrimeHttpsHost: %s", static_cast<LPCWSTR>(start));
+    BasicLog_Write(g_pBasicLog, LOG_DEBUG, L"PrimeHttpsHost: %s", static_cast<LPCWSTR>(MaskedUrl(start)));
 
     // The hidden login dialog that opens the start address comes with the embedded browser;
     // until then the host is only recorded.
