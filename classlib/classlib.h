@@ -44,6 +44,12 @@
 #include "classlib/CRegKey.h"
 
 #include "classlib/AfxParseURL.h"
+#include "classlib/CInternetException.h"
+#include "classlib/CInternetSession.h"
+#include "classlib/CInternetConnection.h"
+#include "classlib/CHttpConnection.h"
+#include "classlib/CInternetFile.h"
+#include "classlib/CHttpFile.h"
 
 #include "classlib/CComPtr.h"
 #include "classlib/CComQIPtr.h"

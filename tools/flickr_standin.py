@@ -8,6 +8,10 @@ parameters, names and values). Listens on 127.0.0.1 only, on a free port that it
 
 Tests steer it through /control/... (see ControlHandler) and read the log of every request it saw,
 headers included, from /control/log.
+
+Endpoints for transfer tests: /redirect?to=URL&code=302 (a redirect to URL), /loop (a redirect to
+itself, as an absolute URL), /chain?n=K (K redirects in a row, then an "ok" answer) and
+/static?body=TEXT&type=TYPE (TEXT answered with that content type).
 """
 
 import argparse
@@ -208,6 +212,9 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(data)
 
+    def absolute(self, path):
+        return "http://%s%s" % (self.headers.get("Host") or "127.0.0.1", path)
+
     def record(self, body):
         parsed = urllib.parse.urlsplit(self.path)
         entry = {
@@ -262,7 +269,13 @@ class Handler(BaseHTTPRequestHandler):
             code = int(params.get("code", "302"))
             return self.send(code, "", "text/plain", [("Location", target)])
         if parsed.path.startswith("/loop"):
-            return self.send(302, "", "text/plain", [("Location", parsed.path)])
+            return self.send(302, "", "text/plain", [("Location", self.absolute(self.path))])
+        if parsed.path.startswith("/chain"):
+            left = int(params.get("n", "0"))
+            if left > 0:
+                return self.send(302, "", "text/plain",
+                                 [("Location", self.absolute("/chain?n=%d" % (left - 1)))])
+            return self.send(200, rsp_ok("<chain>end</chain>"))
         if parsed.path.startswith("/static"):
             return self.send(200, params.get("body", ""), params.get("type", "text/xml"))
         return self.send(404, "<html><body>Not found</body></html>", "text/html")

@@ -9,6 +9,7 @@
 // ScalarDeletingDestructor with KvDestroy.
 #include "classlib/classlib.h"
 #include "zel/IKvNotifyStatus.h"
+#include "zel/msxml_decl.h"
 
 class CKvHttpFile : public IKvNotifyStatus
 {
@@ -83,6 +84,36 @@ public:
     using BoundarySource = CString (*)();
     static BoundarySource SetBoundarySource(BoundarySource source);
 
+    // XML requests (KvHttpFile_Xml.cpp) -------------------------------------------------------
+    // Transfer flags: 0x1 the online check may show its messages, 0x2 check first that the
+    // computer is online. A GET through XMLHTTP; on success *out holds the caller's document,
+    // on failure *out is left alone. Redirects the component hands back are followed, at most
+    // kMaxRedirects in a row.
+    HRESULT LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags);
+    // The module's request headers on an opened request; nothing for NULL.
+    void SetRequestHeaders(IXMLHTTPRequest* request, BOOL sendIfModifiedSince);
+    static void BuildRequestHeaders(CMapStringToString& headers, const CRequestOptions& options);
+    // Opens an https host once in the hidden login dialog, so that later requests to it succeed.
+    static void PrimeHttpsHost(CString url);
+    // The target of a redirect answered for the URL, or the URL itself.
+    CString ResolveRedirect(CString url);
+    // The value of the "Location" line, else of the last "Content-Location" line, else empty.
+    static CString FindLocationHeader(CStringArray& lines);
+    static CString GetLocationFromResponse(CHttpFile* request);
+
+    static constexpr int kMaxRedirects = 10;
+    static constexpr DWORD kFlagShowMessages = 0x1;
+    static constexpr DWORD kFlagCheckOnline = 0x2;
+
+    // Where LoadXML gets its request object; tests hand in their own. NULL restores the
+    // default (the ProgIDs of "xmlname_xmlhttp"). Returns the previous source.
+    using XmlHttpSource = HRESULT (*)(CComPtr<IXMLHTTPRequest>& request);
+    static XmlHttpSource SetXmlHttpSource(XmlHttpSource source);
+
+    // Resumable download and remote file status (KvHttpFile_Download.cpp) ------------------
+    HRESULT Download(CString& url, CString& folder, BOOL deleteFirst, CString* fileName, DWORD flags);
+    HRESULT QueryRemoteInfo(CString& url, CFileStatus* status, CStringArray* lines, DWORD extraFlags);
+
     static constexpr LPCWSTR kDefaultMandant = L"korva";
     static constexpr LPCWSTR kFallbackBoundary = L"119281817426312";
 
@@ -105,8 +136,13 @@ protected:
     CString m_strMandant;
     CString m_strService;                   // sent as a header only when not empty
 
+    // The fallback's last steps: the downloaded answer at path parsed into *out, the file
+    // deleted once it has loaded.
+    HRESULT LoadXmlFromFile(const CString& path, IXMLDOMDocument** out);
+
 private:
     void Init();
+    HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft);
     HRESULT NotifySink(BOOL download);
 };
 

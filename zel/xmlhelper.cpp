@@ -98,15 +98,19 @@ void MaskTokenText(CString& text)
     }
 }
 
+} // namespace
+
 void MaskTokenParameters(CString& text)
 {
     for (int at = text.Find(L"auth_token="); at >= 0; at = text.Find(L"auth_token=", at + 1)) {
         int end = at + 11;
-        while (end < text.GetLength() && !wcschr(L"&\"'<>; \t\r\n", text[end]))
+        while (end < text.GetLength() && !wcschr(L"&#\"'<>; \t\r\n", text[end]))
             ++end;
         MaskBetween(text, at + 11, end);
     }
 }
+
+namespace {
 
 // Cookie values of "Set-Cookie" and "Cookie" header lines (attributes such as Path stay).
 void MaskCookieHeaders(CString& headers)

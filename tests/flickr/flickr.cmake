@@ -1,4 +1,3 @@
-# The display texts of the user-data services come from the English resource library.
-if(TARGET korvazel_res_EN)
-  add_dependencies(test_flickr korvazel_res_EN)
-endif()
+# The community and user-data tests load the localisation resource libraries beside the test
+# program (the English one gives the display texts of the user-data services).
+add_dependencies(test_flickr ${KV_RESOURCE_DLLS})

@@ -4,8 +4,10 @@
 #include "zel/msxml_decl.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
-class FakeXmlHttpRequest final : public IXMLHTTPRequest
+class FakeXmlHttpRequest : public IXMLHTTPRequest
 {
 public:
     // The answer as the component would give it.
@@ -18,6 +20,9 @@ public:
     std::wstring statusText = L"OK";
     std::wstring headers;
     HRESULT headersHr = S_OK;
+
+    // The headers set on the request, in order.
+    std::vector<std::pair<std::wstring, std::wstring>> requestHeaders;
 
     // How often the answer was read.
     int responseXmlReads = 0;
@@ -70,7 +75,11 @@ public:
 
     // IXMLHTTPRequest
     HRESULT WINAPI open(BSTR, BSTR, VARIANT, VARIANT, VARIANT) override { return S_OK; }
-    HRESULT WINAPI setRequestHeader(BSTR, BSTR) override { return S_OK; }
+    HRESULT WINAPI setRequestHeader(BSTR name, BSTR value) override
+    {
+        requestHeaders.emplace_back(name ? name : L"", value ? value : L"");
+        return S_OK;
+    }
     HRESULT WINAPI getResponseHeader(BSTR, BSTR* value) override { return Text(L"", S_FALSE, value); }
     HRESULT WINAPI getAllResponseHeaders(BSTR* value) override { return Text(headers, headersHr, value); }
     HRESULT WINAPI send(VARIANT) override { return S_OK; }
@@ -113,8 +122,9 @@ public:
     }
     HRESULT WINAPI put_onreadystatechange(IDispatch*) override { return S_OK; }
 
-private:
-    ~FakeXmlHttpRequest()
+protected:
+    // Released through Release only; derived fakes replace the sending operations.
+    virtual ~FakeXmlHttpRequest()
     {
         if (responseXml)
             responseXml->Release();
@@ -131,5 +141,6 @@ private:
         return *value ? hr : E_OUTOFMEMORY;
     }
 
+private:
     LONG m_refs = 1;
 };

@@ -1,0 +1,95 @@
+#include "classlib/CInternetSession.h"
+
+#include "classlib/AfxParseURL.h"
+#include "classlib/CHttpConnection.h"
+#include "classlib/CHttpFile.h"
+
+BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength)
+{
+    if (!handle) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return ::InternetSetOptionW(handle, option, buffer, bufferLength);
+}
+
+BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength)
+{
+    if (!handle) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return ::InternetQueryOptionW(handle, option, buffer, bufferLength);
+}
+
+CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
+                                   LPCWSTR proxyName, LPCWSTR proxyBypass, DWORD flags)
+    : m_hSession(nullptr), m_dwContext(context)
+{
+    m_hSession = ::InternetOpenW(agent, accessType, proxyName, proxyBypass, flags);
+    if (!m_hSession)
+        AfxThrowInternetException(m_dwContext);
+}
+
+CInternetSession::~CInternetSession()
+{
+    Close();
+}
+
+void CInternetSession::Close()
+{
+    if (m_hSession)
+        ::InternetCloseHandle(m_hSession);
+    m_hSession = nullptr;
+}
+
+BOOL CInternetSession::SetOption(DWORD option, DWORD value, DWORD flags)
+{
+    return SetOption(option, &value, sizeof(value), flags);
+}
+
+BOOL CInternetSession::SetOption(DWORD option, LPVOID buffer, DWORD bufferLength, DWORD flags)
+{
+    // WinINet takes no flags here; they are kept for MFC's signature.
+    return KvSetInternetOption(m_hSession, option, buffer, bufferLength);
+}
+
+BOOL CInternetSession::QueryOption(DWORD option, DWORD& value) const
+{
+    DWORD length = sizeof(value);
+    return QueryOption(option, &value, &length);
+}
+
+BOOL CInternetSession::QueryOption(DWORD option, LPVOID buffer, LPDWORD bufferLength) const
+{
+    return KvQueryInternetOption(m_hSession, option, buffer, bufferLength);
+}
+
+CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags, LPCWSTR headers,
+                                     DWORD headersLength)
+{
+    if (!m_hSession)
+        AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
+    DWORD service = AFX_INET_SERVICE_UNK;
+    CString server;
+    CString object;
+    INTERNET_PORT port = 0;
+    if (!url || !AfxParseURL(url, service, server, object, port))
+        AfxThrowInternetException(context, ERROR_INTERNET_INVALID_URL);
+    if (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS)
+        AfxThrowInternetException(context, ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+
+    if (!headers)
+        headersLength = 0;
+    const HINTERNET file = ::InternetOpenUrlW(m_hSession, url, headers, headersLength, flags, context);
+    if (!file)
+        AfxThrowInternetException(context);
+    return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
+                         server, context);
+}
+
+CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,
+                                                     LPCWSTR userName, LPCWSTR password)
+{
+    return new CHttpConnection(this, server, port, userName, password);
+}
