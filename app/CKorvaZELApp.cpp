@@ -51,7 +51,7 @@ BOOL IsPlainFileName(const CString& name)
 } // namespace
 
 CKorvaZELApp::CKorvaZELApp()
-    : CWinApp(nullptr), m_nMessageBoxGuard(0), m_hLoadedResource(nullptr)
+    : CWinApp(nullptr), m_nMessageBoxGuard(0)
 {
 }
 
@@ -192,6 +192,9 @@ HINSTANCE CKorvaZELApp::LoadResourceLibrary(const CString& fileName)
         return nullptr;
     }
     const CString path = GetModuleFolder() + fileName;
+    for (const LoadedLibrary& loaded : m_loadedResources)
+        if (loaded.path.CompareNoCase(path) == 0)
+            return loaded.handle;
     // As data: the library's entry point and code never run.
     const HINSTANCE library = ::LoadLibraryExW(
         path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -200,18 +203,33 @@ HINSTANCE CKorvaZELApp::LoadResourceLibrary(const CString& fileName)
                        static_cast<LPCWSTR>(path), ::GetLastError());
         return nullptr;
     }
-    m_hLoadedResource = library;
-    m_strLoadedResourcePath = path;
+    m_loadedResources.push_back({path, library});
     return library;
+}
+
+CString CKorvaZELApp::PathOfLibrary(HINSTANCE library) const
+{
+    // A library loaded as data has no module file name of its own.
+    for (const LoadedLibrary& loaded : m_loadedResources)
+        if (loaded.handle == library)
+            return loaded.path;
+    return GetModuleFilePath(library);
+}
+
+void CKorvaZELApp::FreeResourceLibraries()
+{
+    // Nothing may look up a resource in a library once it is unmapped.
+    AfxSetResourceHandle(nullptr);
+    for (const LoadedLibrary& loaded : m_loadedResources)
+        ::FreeLibrary(loaded.handle);
+    m_loadedResources.clear();
 }
 
 void CKorvaZELApp::SetResourceHandle(HINSTANCE library)
 {
     C_BasicLog_Scope scope(LOG_INFO, g_pBasicLog, L"SetResourceHandle hInstResource=0x%08lx",
                            Low32(library));
-    // A library loaded as data has no module file name of its own.
-    const CString path = library && library == m_hLoadedResource ? m_strLoadedResourcePath
-                                                                 : GetModuleFilePath(library);
+    const CString path = PathOfLibrary(library);
     BasicLog_Write(g_pBasicLog, LOG_INFO, L"Resource Name   : %s", static_cast<LPCWSTR>(path));
     BasicLog_Write(g_pBasicLog, LOG_INFO, L"Resource Version: %s",
                    static_cast<LPCWSTR>(GetProductVersion(path)));
@@ -222,7 +240,9 @@ int CKorvaZELApp::ExitInstance()
 {
     Shutdown();
     SetExtraLogOutput(nullptr);
-    return CWinApp::ExitInstance();
+    const int result = CWinApp::ExitInstance();
+    FreeResourceLibraries();
+    return result;
 }
 
 int CKorvaZELApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT helpId)

@@ -9,6 +9,8 @@
 #include "classlib/classlib.h"
 #include "logging/CKvLogger.h"
 
+#include <vector>
+
 class CKorvaZELApp : public CWinApp, public KvIniParser, public CKvLogger, public CKvHook
 {
 public:
@@ -45,8 +47,15 @@ private:
     CString LoadAppNameString() const;
 
     UINT m_nMessageBoxGuard;
-    HINSTANCE m_hLoadedResource;       // the last library LoadResourceLibrary loaded
-    CString m_strLoadedResourcePath;   // and its full path (data-file handles have no file name)
+    // Every localisation library loaded, by full path (data-file handles have no file name of
+    // their own); one mapping per file however often it is asked for, freed at shut-down.
+    struct LoadedLibrary {
+        CString path;
+        HINSTANCE handle;
+    };
+    std::vector<LoadedLibrary> m_loadedResources;
+    CString PathOfLibrary(HINSTANCE library) const;
+    void FreeResourceLibraries();
 };
 
 // The running application object; nullptr when the module has none (unit-test executables

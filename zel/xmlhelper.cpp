@@ -462,7 +462,9 @@ void LogXmlParseError(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMPars
     CComBSTR url, reason, source;
     long code = -1, filePosition = -1, line = -1, linePosition = -1;
     HRESULT hr = error->get_url(&url);
-    BasicLog_Write(log, level, L"URL:               %s (hres=0x%08lx)", TextOf(url), hr);
+    CString shownUrl(TextOf(url));
+    MaskTokenParameters(shownUrl);
+    BasicLog_Write(log, level, L"URL:               %s (hres=0x%08lx)", static_cast<LPCWSTR>(shownUrl), hr);
     hr = error->get_errorCode(&code);
     BasicLog_Write(log, level, L"Error code:        0x%08lx (hres=0x%08lx)", FAILED(hr) ? -1L : code, hr);
     hr = error->get_reason(&reason);

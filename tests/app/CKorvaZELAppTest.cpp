@@ -75,6 +75,21 @@ TEST_F(KorvaZELAppTest, LoadsResourceLibrariesFromItsOwnFolderOnly)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(KorvaZELAppTest, MapsEachResourceLibraryOnceAndFreesThemAtExit)
+{
+    const HINSTANCE first = app.LoadResourceLibrary(L"korvazel_res-DE.dll");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(app.LoadResourceLibrary(L"KORVAZEL_RES-de.dll"), first);
+    app.SetResourceHandle(first);
+    app.ExitInstance();
+    EXPECT_EQ(AfxGetResourceHandle(), nullptr);
+    // Unmapped: loading it again gives a fresh mapping that still reads.
+    const HINSTANCE again = app.LoadResourceLibrary(L"korvazel_res-DE.dll");
+    ASSERT_NE(again, nullptr);
+    wchar_t text[64] = {};
+    EXPECT_GT(::LoadStringW(again, IDS_APPLICATION_NAME, text, 64), 0);
+}
+
 TEST_F(KorvaZELAppTest, SetResourceHandleSwitchesTheTextsAndLogsTheLibrary)
 {
     const HINSTANCE library = app.LoadResourceLibrary(L"korvazel_res-EN.dll");
