@@ -67,9 +67,7 @@ void CInternetFile::Close()
 
 void CInternetFile::Abort() noexcept
 {
-    if (m_hInternetFile)
-        ::InternetCloseHandle(m_hInternetFile);
-    m_hInternetFile = nullptr;
+    KvCloseInternetHandle(m_hInternetFile);
 }
 
 BOOL CInternetFile::GetStatus(CFileStatus& status) const
@@ -87,13 +85,12 @@ BOOL CInternetFile::GetStatus(CFileStatus& status) const
 
 BOOL CInternetFile::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    return KvSetInternetOption(m_hInternetFile, option, &value, sizeof(value));
+    return KvSetInternetOption(m_hInternetFile, option, value);
 }
 
 BOOL CInternetFile::QueryOption(DWORD option, DWORD& value) const
 {
-    DWORD length = sizeof(value);
-    return KvQueryInternetOption(m_hInternetFile, option, &value, &length);
+    return KvQueryInternetOption(m_hInternetFile, option, value);
 }
 
 CString CInternetFile::GetFileURL() const
