@@ -5,9 +5,10 @@
 #include <cwchar>
 
 CInternetFile::CInternetFile(HINTERNET file, LPCWSTR objectName, LPCWSTR server, DWORD_PTR context)
-    : m_hInternetFile(file), m_strServerName(server), m_dwContext(context)
+    : m_hInternetFile(nullptr), m_strServerName(server), m_dwContext(context)
 {
     m_strFileName = objectName;
+    m_hInternetFile = file;   // last: a constructor that throws leaves the handle to the caller
 }
 
 CInternetFile::~CInternetFile()

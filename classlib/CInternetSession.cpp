@@ -103,8 +103,13 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags
     const HINTERNET file = ::InternetOpenUrlW(m_hSession, url, headers, headersLength, flags, context);
     if (!file)
         AfxThrowInternetException(context);
-    return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
-                         server, context);
+    try {
+        return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
+                             server, context);
+    } catch (...) {
+        ::InternetCloseHandle(file);
+        throw;
+    }
 }
 
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,
