@@ -43,5 +43,10 @@ CHttpFile* CHttpConnection::OpenRequest(LPCWSTR verb, LPCWSTR objectName, LPCWST
                                                  acceptTypes, flags, context);
     if (!request)
         AfxThrowInternetException(context);
-    return new CHttpFile(request, verb ? verb : L"GET", object, m_strServerName, context);
+    try {
+        return new CHttpFile(request, verb ? verb : L"GET", object, m_strServerName, context);
+    } catch (...) {
+        ::InternetCloseHandle(request);
+        throw;
+    }
 }

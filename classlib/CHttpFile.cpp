@@ -4,8 +4,9 @@
 
 CHttpFile::CHttpFile(HINTERNET request, LPCWSTR verb, LPCWSTR objectName, LPCWSTR server,
                      DWORD_PTR context)
-    : CInternetFile(request, objectName, server, context), m_strVerb(verb)
+    : CInternetFile(nullptr, objectName, server, context), m_strVerb(verb)
 {
+    m_hInternetFile = request;   // taken only once nothing here can throw any more
 }
 
 BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD modifiers, int length)

@@ -7,7 +7,8 @@ class CHttpConnection;
 
 class CHttpFile : public CInternetFile {
 public:
-    // Takes ownership of request, a handle from HttpOpenRequest or InternetOpenUrl.
+    // Owns request, a handle from HttpOpenRequest or InternetOpenUrl, once constructed; when
+    // the constructor throws, the handle is still the caller's to close.
     CHttpFile(HINTERNET request, LPCWSTR verb, LPCWSTR objectName, LPCWSTR server,
               DWORD_PTR context);
 

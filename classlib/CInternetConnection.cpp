@@ -20,18 +20,15 @@ CInternetConnection::~CInternetConnection()
 
 void CInternetConnection::Close()
 {
-    if (m_hConnection)
-        ::InternetCloseHandle(m_hConnection);
-    m_hConnection = nullptr;
+    KvCloseInternetHandle(m_hConnection);
 }
 
 BOOL CInternetConnection::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    return KvSetInternetOption(m_hConnection, option, &value, sizeof(value));
+    return KvSetInternetOption(m_hConnection, option, value);
 }
 
 BOOL CInternetConnection::QueryOption(DWORD option, DWORD& value) const
 {
-    DWORD length = sizeof(value);
-    return KvQueryInternetOption(m_hConnection, option, &value, &length);
+    return KvQueryInternetOption(m_hConnection, option, value);
 }

@@ -5,9 +5,10 @@
 #include <cwchar>
 
 CInternetFile::CInternetFile(HINTERNET file, LPCWSTR objectName, LPCWSTR server, DWORD_PTR context)
-    : m_hInternetFile(file), m_strServerName(server), m_dwContext(context)
+    : m_hInternetFile(nullptr), m_strServerName(server), m_dwContext(context)
 {
     m_strFileName = objectName;
+    m_hInternetFile = file;   // last: a constructor that throws leaves the handle to the caller
 }
 
 CInternetFile::~CInternetFile()
@@ -67,9 +68,7 @@ void CInternetFile::Close()
 
 void CInternetFile::Abort() noexcept
 {
-    if (m_hInternetFile)
-        ::InternetCloseHandle(m_hInternetFile);
-    m_hInternetFile = nullptr;
+    KvCloseInternetHandle(m_hInternetFile);
 }
 
 BOOL CInternetFile::GetStatus(CFileStatus& status) const
@@ -87,13 +86,12 @@ BOOL CInternetFile::GetStatus(CFileStatus& status) const
 
 BOOL CInternetFile::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    return KvSetInternetOption(m_hInternetFile, option, &value, sizeof(value));
+    return KvSetInternetOption(m_hInternetFile, option, value);
 }
 
 BOOL CInternetFile::QueryOption(DWORD option, DWORD& value) const
 {
-    DWORD length = sizeof(value);
-    return KvQueryInternetOption(m_hInternetFile, option, &value, &length);
+    return KvQueryInternetOption(m_hInternetFile, option, value);
 }
 
 CString CInternetFile::GetFileURL() const

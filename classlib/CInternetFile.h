@@ -36,7 +36,8 @@ public:
     operator HINTERNET() const { return m_hInternetFile; }
 
 protected:
-    // Takes ownership of file, a WinINet handle from OpenURL or HttpOpenRequest.
+    // Owns file, a WinINet handle from OpenURL or HttpOpenRequest, once constructed; when the
+    // constructor throws, the handle is still the caller's to close.
     CInternetFile(HINTERNET file, LPCWSTR objectName, LPCWSTR server, DWORD_PTR context);
 
     HINTERNET m_hInternetFile;

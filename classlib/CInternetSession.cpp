@@ -4,22 +4,44 @@
 #include "classlib/CHttpConnection.h"
 #include "classlib/CHttpFile.h"
 
+namespace {
+
+bool IsOpen(HINTERNET handle)
+{
+    if (handle)
+        return true;
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+}
+
+} // namespace
+
 BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength)
 {
-    if (!handle) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return ::InternetSetOptionW(handle, option, buffer, bufferLength);
+    return IsOpen(handle) && ::InternetSetOptionW(handle, option, buffer, bufferLength);
 }
 
 BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength)
 {
-    if (!handle) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return ::InternetQueryOptionW(handle, option, buffer, bufferLength);
+    return IsOpen(handle) && ::InternetQueryOptionW(handle, option, buffer, bufferLength);
+}
+
+BOOL KvSetInternetOption(HINTERNET handle, DWORD option, DWORD value)
+{
+    return KvSetInternetOption(handle, option, &value, sizeof(value));
+}
+
+BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, DWORD& value)
+{
+    DWORD length = sizeof(value);
+    return KvQueryInternetOption(handle, option, &value, &length);
+}
+
+void KvCloseInternetHandle(HINTERNET& handle)
+{
+    if (handle)
+        ::InternetCloseHandle(handle);
+    handle = nullptr;
 }
 
 CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
@@ -38,14 +60,12 @@ CInternetSession::~CInternetSession()
 
 void CInternetSession::Close()
 {
-    if (m_hSession)
-        ::InternetCloseHandle(m_hSession);
-    m_hSession = nullptr;
+    KvCloseInternetHandle(m_hSession);
 }
 
 BOOL CInternetSession::SetOption(DWORD option, DWORD value, DWORD flags)
 {
-    return SetOption(option, &value, sizeof(value), flags);
+    return KvSetInternetOption(m_hSession, option, value);
 }
 
 BOOL CInternetSession::SetOption(DWORD option, LPVOID buffer, DWORD bufferLength, DWORD flags)
@@ -56,8 +76,7 @@ BOOL CInternetSession::SetOption(DWORD option, LPVOID buffer, DWORD bufferLength
 
 BOOL CInternetSession::QueryOption(DWORD option, DWORD& value) const
 {
-    DWORD length = sizeof(value);
-    return QueryOption(option, &value, &length);
+    return KvQueryInternetOption(m_hSession, option, value);
 }
 
 BOOL CInternetSession::QueryOption(DWORD option, LPVOID buffer, LPDWORD bufferLength) const
@@ -84,8 +103,13 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags
     const HINTERNET file = ::InternetOpenUrlW(m_hSession, url, headers, headersLength, flags, context);
     if (!file)
         AfxThrowInternetException(context);
-    return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
-                         server, context);
+    try {
+        return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
+                             server, context);
+    } catch (...) {
+        ::InternetCloseHandle(file);
+        throw;
+    }
 }
 
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,

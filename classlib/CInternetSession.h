@@ -27,6 +27,10 @@ class CHttpFile;
 // (NULL) handle.
 BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bufferLength);
 BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
+BOOL KvSetInternetOption(HINTERNET handle, DWORD option, DWORD value);
+BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, DWORD& value);
+// Closes the handle once; the classes' Close and destructors go through here.
+void KvCloseInternetHandle(HINTERNET& handle);
 
 class CInternetSession : public CObject {
 public:

@@ -7,6 +7,7 @@
 #include "app/CRegistry.h"
 #include "flickr/KvHostInterfaces.h"
 #include "logging/basic_log.h"
+#include "zel/IKvNotifyStatus.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
@@ -149,16 +150,13 @@ ULONG CKvUserData::Release()
 {
     const LONG count = ::InterlockedDecrement(&m_nRefCount);
     if (count == 0)
-        ScalarDeletingDestructor(1);
+        ScalarDeletingDestructor(KV_DELETE_FREE);
     return static_cast<ULONG>(count);
 }
 
 void* CKvUserData::ScalarDeletingDestructor(unsigned int flags)
 {
-    this->~CKvUserData();
-    if (flags & 1)
-        ::operator delete(this);
-    return this;
+    return KvDestroy(this, flags);
 }
 
 // ---------------------------------------------------------------------------------------------

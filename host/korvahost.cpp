@@ -112,7 +112,7 @@ void ShowCommunity(KvCommunityObject* community, CSampleHost& host)
               L"\", id " + std::to_wstring(block->communityId));
     for (int i = 0; i < KvCommunityData::kLanguageRows; ++i) {
         KvCommunityLanguage& row = block->languages[i];
-        row.name[127] = L'\0';
+        row.name[_countof(row.name) - 1] = L'\0';
         if (row.name[0] == L'\0' && row.localeId == 0)
             continue;
         PrintLine(L"  language " + std::to_wstring(i + 1) + L"       : " + row.name + L" (" + Hex(row.localeId, 4) +

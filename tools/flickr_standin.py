@@ -17,6 +17,7 @@ itself, as an absolute URL), /chain?n=K (K redirects in a row, then an "ok" answ
 import argparse
 import hashlib
 import json
+import os
 import sys
 import threading
 import time
@@ -389,7 +390,6 @@ def main():
     if args.port_file:
         with open(args.port_file + ".tmp", "w") as f:
             f.write(str(port))
-        import os
         os.replace(args.port_file + ".tmp", args.port_file)
     print("PORT %d" % port, flush=True)
     timer = threading.Timer(args.lifetime, server.shutdown)

@@ -4,7 +4,6 @@ set -e
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
 command -v x86_64-w64-mingw32-windres   >/dev/null || need+=(binutils-mingw-w64-x86-64)
-command -v x86_64-w64-mingw32-widl      >/dev/null || need+=(mingw-w64-tools)
 [ -x /usr/lib/wine/wine64 ]                        || need+=(wine64)
 command -v xvfb-run  >/dev/null || need+=(xvfb xauth)
 command -v cmake     >/dev/null || need+=(cmake)
@@ -13,7 +12,8 @@ command -v python3   >/dev/null || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
+  apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+  [ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
+  "${apt[@]}" update -qq
+  "${apt[@]}" install -y -qq "${need[@]}" >/dev/null
 fi
