@@ -55,7 +55,12 @@ CKorvaZELApp::CKorvaZELApp()
 {
 }
 
-CKorvaZELApp::~CKorvaZELApp() = default;
+CKorvaZELApp::~CKorvaZELApp()
+{
+    // Shut-down has freed them already unless start-up never ran (an object of a test).
+    if (!m_loadedResources.empty())
+        FreeResourceLibraries();
+}
 
 CKorvaZELApp* KvGetApp() noexcept
 {

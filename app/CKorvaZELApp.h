@@ -37,6 +37,9 @@ public:
     // Folder of the module's own file, ending with "\\".
     CString GetModuleFolder() const;
 
+    // The full path of a module or of a localisation library this object loaded as data.
+    CString PathOfLibrary(HINSTANCE library) const;
+
 private:
     void AddHostFolderFiles();
     void AddUserDataFiles();
@@ -54,7 +57,6 @@ private:
         HINSTANCE handle;
     };
     std::vector<LoadedLibrary> m_loadedResources;
-    CString PathOfLibrary(HINSTANCE library) const;
     void FreeResourceLibraries();
 };
 

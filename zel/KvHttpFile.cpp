@@ -1,6 +1,8 @@
 // The transfer object itself: identity, progress reporting, construction and the per-process lists.
 #include "zel/KvHttpFile.h"
 
+#include "app/CKorvaZELApp.h"
+
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
@@ -45,9 +47,23 @@ void CKvHttpFile::CTransferState::Reset()
     m_strFileName.Empty();
 }
 
+namespace {
+
+// The file the module's resources currently come from. A localisation library is loaded as
+// data and has no module file name, so the application object tells its path.
+CString CurrentResourceFile()
+{
+    const HINSTANCE resources = AfxGetResourceHandle();
+    if (const CKorvaZELApp* app = KvGetApp())
+        return app->PathOfLibrary(resources);
+    return GetModuleFilePath(resources);
+}
+
+} // namespace
+
 CKvHttpFile::CRequestOptions::CRequestOptions()
     : m_strMandant(kDefaultMandant),
-      m_dwLanguageId(GetFileLanguage(GetModuleFilePath(AfxGetResourceHandle()))),
+      m_dwLanguageId(GetFileLanguage(CurrentResourceFile())),
       m_bSendIfModifiedSince(0)
 {
 }

@@ -161,11 +161,30 @@ CString CKvSystemManager::GetUserAgent()
     return userAgent;
 }
 
+namespace {
+
+// The system's own version. GetVersionEx answers what the host's manifest claims to support
+// (6.2 for a host without one on later systems); the kernel's RtlGetVersion does not.
+BOOL GetSystemVersion(OSVERSIONINFOEXW& info)
+{
+    info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    if (const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll")) {
+        const auto rtlGetVersion =
+            reinterpret_cast<RtlGetVersionFn>(::GetProcAddress(ntdll, "RtlGetVersion"));
+        if (rtlGetVersion && rtlGetVersion(reinterpret_cast<OSVERSIONINFOW*>(&info)) == 0)
+            return TRUE;
+    }
+    return ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info));
+}
+
+} // namespace
+
 BOOL CKvSystemManager::IsOSVersionAtLeast(DWORD major, DWORD* reserved, DWORD* productType)
 {
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)))
+    OSVERSIONINFOEXW info;
+    if (!GetSystemVersion(info))
         return FALSE;
     if (info.dwMajorVersion < major)
         return FALSE;

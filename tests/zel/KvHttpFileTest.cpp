@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/CKorvaZELApp.h"
+
 #include <new>
 #include <string>
 #include <vector>
@@ -413,6 +415,18 @@ TEST(KvHttpFileInit, RequestOptionsTakeTheLanguageOfTheResourceLibrary)
     AfxSetResourceHandle(previous);
     ::FreeLibrary(library);
     EXPECT_EQ(options.m_dwLanguageId, 0u);   // no translation entry
+}
+
+TEST(KvHttpFileInit, RequestOptionsTakeTheLanguageOfALibraryLoadedAsData)
+{
+    CKorvaZELApp app;
+    const HINSTANCE previous = AfxGetResourceHandle();
+    const HINSTANCE library = app.LoadResourceLibrary(L"korvazel_res-EN.dll");
+    ASSERT_NE(library, nullptr);
+    AfxSetResourceHandle(library);
+    const CKvHttpFile::CRequestOptions options;
+    AfxSetResourceHandle(previous);
+    EXPECT_EQ(options.m_dwLanguageId, 0x409u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,7 +91,12 @@ OSVERSIONINFOEXW RunningSystemVersion()
 {
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
-    ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info));
+    // The kernel's answer, which no application manifest changes.
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+    if (rtlGetVersion)
+        rtlGetVersion(reinterpret_cast<OSVERSIONINFOW*>(&info));
     return info;
 }
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Checks that a built DLL is a 64-bit PE image that needs no MinGW runtime DLL beside it.
+set -e
+dll=$1
+dump=$(x86_64-w64-mingw32-objdump -p "$dll")
+grep -q 'Magic[[:space:]]*020b' <<<"$dump" || { echo "$dll: not PE32+"; exit 1; }
+grep -q 'file format pei-x86-64' <<<"$dump" || { echo "$dll: not x86-64"; exit 1; }
+imports=$(grep 'DLL Name:' <<<"$dump" | awk '{print $3}')
+echo "imports:" $imports
+if grep -i -E 'libgcc|libstdc|libwinpthread|mingw' <<<"$imports"; then
+  echo "$dll: needs a MinGW runtime DLL"
+  exit 1
+fi
