@@ -16,6 +16,13 @@ int CountV(LPCWSTR format, va_list args);
 int IntoV(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args);
 int Into(wchar_t* buffer, size_t capacity, LPCWSTR format, ...);
 
+// IntoV for the plain conversions a log line uses, without the runtime: under Wine, msvcrt's
+// printf is most of a log line's cost. Handles %d %i %u %x %X (plain, with "l" or "I64") and
+// %s %ls (wide), each with an optional '-' or '0' flag and a decimal width, and a bare %c (a
+// wide character) and %%. Any other conversion gives -1 and leaves `args` as they were (only a
+// copy is read): the caller then formats with IntoV.
+int FastIntoV(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args);
+
 // Formats into a string sized from the real formatted length.
 std::wstring ToStringV(LPCWSTR format, va_list args);
 std::wstring ToString(LPCWSTR format, ...);

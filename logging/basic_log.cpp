@@ -78,6 +78,15 @@ void PutDistance(wchar_t* at, LONGLONG ms)
 
 void AssignKeep(CString* keep, const wchar_t* text);
 
+// Most log formats are plain enough for the fast formatter; the rest go through the runtime.
+size_t FormatText(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args)
+{
+    int length = KvFormatting::FastIntoV(buffer, capacity, format, args);
+    if (length < 0)
+        length = KvFormatting::IntoV(buffer, capacity, format, args);
+    return static_cast<size_t>(length);
+}
+
 } // namespace
 
 LPCWSTR BasicLog_LevelName(int level)
@@ -195,7 +204,7 @@ void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* ke
         KvSeams::LocalTime(&now);
         prepared.time = &now;
         wchar_t* const text = buffer + kPrefixChars;
-        const size_t length = static_cast<size_t>(KvFormatting::IntoV(text, kEarlyChars, format, args));
+        const size_t length = FormatText(text, kEarlyChars, format, args);
         if (length < kEarlyChars - 1) {
             prepared.message = text;
             prepared.length = length;
@@ -258,7 +267,7 @@ void C_BasicLog_Log::WriteLocked(int level, LPCWSTR format, va_list args, CStrin
     const wchar_t* message = prepared.message;
     size_t messageLength = prepared.length;
     if (!message) {
-        messageLength = static_cast<size_t>(KvFormatting::IntoV(work, kBufferChars, format, args));
+        messageLength = FormatText(work, kBufferChars, format, args);
         message = work;
     }
     if (!enabled) {
