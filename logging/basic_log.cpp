@@ -110,7 +110,10 @@ public:
             ++m_lock.count;
             return;
         }
-        for (int spin = 0; !::TryAcquireSRWLockExclusive(&m_lock.lock); ++spin) {
+        // A spinning waiter only reads until the lock looks free, so that it does not take the
+        // holder's cache line away.
+        for (int spin = 0; m_lock.owner.load(std::memory_order_relaxed) != 0 ||
+                           !::TryAcquireSRWLockExclusive(&m_lock.lock); ++spin) {
             if (spin >= kSpins) {
                 ::AcquireSRWLockExclusive(&m_lock.lock);
                 break;
