@@ -27,10 +27,15 @@ constexpr size_t kDistanceChars = 7;
 // The prefix is on every line, so its numbers are written by hand rather than through printf.
 wchar_t* PutDecimal(wchar_t* at, unsigned long value, int width)
 {
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = static_cast<wchar_t>(L'0' + value % 10);
-        value /= 10;
+    int i = width;
+    for (; i >= 2; i -= 2) {   // two digits a step: half as many dependent divisions
+        const unsigned long pair = value % 100;
+        value /= 100;
+        at[i - 1] = static_cast<wchar_t>(L'0' + pair % 10);
+        at[i - 2] = static_cast<wchar_t>(L'0' + pair / 10);
     }
+    if (i)
+        at[0] = static_cast<wchar_t>(L'0' + value % 10);
     return at + width;
 }
 

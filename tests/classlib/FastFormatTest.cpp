@@ -18,32 +18,24 @@ struct Result {
 
 const size_t kCapacities[] = {1, 2, 4, 7, 64};
 
-Result Fast(size_t capacity, const wchar_t* format, ...)
+using IntoFunction = int (*)(wchar_t*, size_t, LPCWSTR, va_list);
+
+Result FormatWith(IntoFunction into, size_t capacity, const wchar_t* format, ...)
 {
     wchar_t buffer[64];
     va_list args;
     va_start(args, format);
-    const int n = KvFormatting::FastIntoV(buffer, capacity, format, args);
+    const int n = into(buffer, capacity, format, args);
     va_end(args);
     return {n, n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n))};
-}
-
-Result Runtime(size_t capacity, const wchar_t* format, ...)
-{
-    wchar_t buffer[64];
-    va_list args;
-    va_start(args, format);
-    const int n = KvFormatting::IntoV(buffer, capacity, format, args);
-    va_end(args);
-    return {n, std::wstring(buffer, static_cast<size_t>(n))};
 }
 
 template <typename... Args>
 void ExpectSameAsRuntime(const wchar_t* format, Args... args)
 {
     for (size_t capacity : kCapacities) {
-        const Result fast = Fast(capacity, format, args...);
-        const Result runtime = Runtime(capacity, format, args...);
+        const Result fast = FormatWith(KvFormatting::FastIntoV, capacity, format, args...);
+        const Result runtime = FormatWith(KvFormatting::IntoV, capacity, format, args...);
         ASSERT_GE(fast.length, 0) << testing::PrintToString(std::wstring(format));
         ASSERT_EQ(fast.length, runtime.length) << testing::PrintToString(std::wstring(format)) << " cap " << capacity;
         ASSERT_EQ(fast.text, runtime.text) << testing::PrintToString(std::wstring(format)) << " cap " << capacity;
@@ -121,7 +113,7 @@ TEST(FastFormat, RefusesEveryOtherConversionAndLeavesTheArguments)
         L"%e", L"%g", L"%Z", L"trailing %", L"%l", L"%I6d", L"%d then %.1f",
     };
     for (const wchar_t* format : refused)
-        EXPECT_EQ(-1, Fast(32, format, 0, 0, 0).length) << testing::PrintToString(std::wstring(format));
+        EXPECT_EQ(-1, FormatWith(KvFormatting::FastIntoV, 32, format, 0, 0, 0).length) << testing::PrintToString(std::wstring(format));
     wchar_t buffer[32];
     EXPECT_EQ(9, RefuseThenFormat(buffer, 32, L"%s %.1f %d", L"pi", 3.14159, 42));
     EXPECT_STREQ(L"pi 3.1 42", buffer);
