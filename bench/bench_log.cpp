@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-#ifdef KV_BENCH_SPDLOG
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
-#endif
 
 namespace {
 
@@ -101,7 +101,6 @@ int main()
     std::vector<Subject> subjects;
     subjects.push_back({"basic_log multiplier+ring", ours, oursDisabled});
 
-#ifdef KV_BENCH_SPDLOG
     // The same 2 MiB of text at about 100 characters a line.
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
     spdlog::logger logger("bench", sink);
@@ -116,16 +115,12 @@ int main()
             logger.trace("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
     };
     subjects.push_back({"spdlog ringbuffer_sink_mt", theirs, theirsDisabled});
-#endif
 
     Measure(subjects, 7, lines, disabledCalls);
 
     std::printf("%-28s %16s %17s %17s\n", "", "lines/s 1 thread", "lines/s 8 threads", "disabled call ns");
     for (const Subject& s : subjects)
         std::printf("%-28s %16.0f %17.0f %17.2f\n", s.name, s.one, s.eight, s.disabled);
-#ifndef KV_BENCH_SPDLOG
-    std::printf("(spdlog comparison not built: libspdlog-dev and libfmt-dev headers not found)\n");
-#endif
 
     // One stored line, to show what was measured.
     std::wstring last;
