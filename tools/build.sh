@@ -4,4 +4,4 @@ set -e
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build}
 cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KV_JOBS:-$(nproc)}"
