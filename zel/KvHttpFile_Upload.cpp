@@ -201,7 +201,7 @@ HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePat
         LogUpload(L"PostFile: too many redirects in a row, stopped at:\n\t%s\n", MaskedUrl(redirect));
         return INET_E_REDIRECT_FAILED;
     }
-    return PostFileHop(redirect, filePath, answer, multipart, contentType, flags & ~kUploadResolveRedirect, hop + 1);
+    return PostFileHop(redirect, filePath, answer, multipart, contentType, flags, hop + 1);
 }
 
 // Steps after the file is open; exceptions end here with the result recorded so far.
@@ -342,11 +342,12 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
         m_TransferState.m_nBytesDone = done;
         m_TransferState.m_nPercent = static_cast<UINT>(done * 100 / upload.fileSize);
         statistics.Update(done);
-        m_TransferState.m_strTimeLeft = statistics.GetTimeLeftText();
-        m_TransferState.m_strRate = statistics.GetRateText();
 
+        // The texts are for the progress display: formatted only when it is called.
         const UINT percent = m_TransferState.m_nPercent;
         if ((percent != 0 && statistics.IsCallbackDue()) || percent == 100) {
+            m_TransferState.m_strTimeLeft = statistics.GetTimeLeftText();
+            m_TransferState.m_strRate = statistics.GetRateText();
             recorded = m_TransferState.m_pOwner->OnUploadProgress(m_TransferState.m_pOwner,
                                                                    static_cast<BYTE>(percent), 100);
             if (FAILED(recorded))
