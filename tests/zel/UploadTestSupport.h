@@ -10,6 +10,7 @@
 #include "support/SparseFile.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSettings.h"
+#include "zel/KvSystemManager.h"
 
 #include <functional>
 #include <memory>
