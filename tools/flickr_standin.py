@@ -48,8 +48,8 @@ def xml_escape(text):
             .replace('"', "&quot;"))
 
 
-def rsp_ok(inner):
-    return '<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="ok">\n%s\n</rsp>\n' % inner
+def rsp_ok(inner, stat="ok"):
+    return '<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="%s">\n%s\n</rsp>\n' % (stat, inner)
 
 
 def rsp_fail(code):
@@ -71,11 +71,24 @@ class Service:
         self.uploads = []
         self.log = []
         self.faults = []       # list of dicts: path prefix, action, remaining count, ...
+        self.ok_status = "ok"  # the status word of good answers
+        self.token_length = 0  # 0: tokens as "token-<n>"; else padded to this many characters
 
     def next_id(self, prefix):
         with self.lock:
             self.counter += 1
             return "%s%08d" % (prefix, self.counter)
+
+    def new_token(self):
+        token = self.next_id("token-")
+        if self.token_length > len(token):
+            token += "-" + "t" * (self.token_length - len(token) - 1)
+        with self.lock:
+            self.tokens.add(token)
+        return token
+
+    def ok(self, inner):
+        return rsp_ok(inner, self.ok_status)
 
     def check_signed(self, params):
         """Returns None when the key and signature are good, else the error code."""
@@ -98,7 +111,7 @@ class Service:
             frob = self.next_id("frob-")
             with self.lock:
                 self.frobs[frob] = "authorised" if self.auto_authorize else "new"
-            return rsp_ok("<frob>%s</frob>" % frob)
+            return self.ok("<frob>%s</frob>" % frob)
         if method == "flickr.auth.getToken":
             frob = params.get("frob", "")
             with self.lock:
@@ -108,17 +121,14 @@ class Service:
                 self.frobs[frob] = "used"   # every frob is usable once
                 if state != "authorised":
                     return rsp_fail(108)
-            token = self.next_id("token-")
-            with self.lock:
-                self.tokens.add(token)
-            return rsp_ok(self.auth_block(token))
+            return self.ok(self.auth_block(self.new_token()))
         if method == "flickr.auth.checkToken":
             token = params.get("auth_token", "")
             with self.lock:
                 known = token in self.tokens
             if not known:
                 return rsp_fail(98)
-            return rsp_ok(self.auth_block(token))
+            return self.ok(self.auth_block(token))
         return rsp_fail(112)
 
     @staticmethod
@@ -315,6 +325,9 @@ class Handler(BaseHTTPRequestHandler):
         """/control/log            the request log as JSON (GET), emptied with ?clear=1
            /control/reset          forget log, faults, frobs, tokens and uploads
            /control/token?add=T    make T a valid token
+           /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
+           /control/config?ok_status=OK&token_length=600
+                                   the status word of good answers; the length of new tokens
            /control/authorize?frob=F  authorise F as the user would on the web page
            /control/auto?on=1      authorise every new frob at once
            /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
@@ -338,9 +351,17 @@ class Handler(BaseHTTPRequestHandler):
             elif name == "reset":
                 service.log, service.faults, service.uploads = [], [], []
                 service.frobs, service.tokens = {}, set()
+                service.ok_status, service.token_length = "ok", 0
                 data = "{}"
             elif name == "token":
                 service.tokens.add(params.get("add", ""))
+                data = "{}"
+            elif name == "revoke":
+                service.tokens.discard(params.get("token", ""))
+                data = "{}"
+            elif name == "config":
+                service.ok_status = params.get("ok_status", service.ok_status)
+                service.token_length = int(params.get("token_length", service.token_length))
                 data = "{}"
             elif name == "authorize":
                 frob = params.get("frob", "")
