@@ -18,12 +18,11 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import sys
 import threading
 import time
 import urllib.parse
-from email.parser import BytesParser
-from email.policy import HTTP
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ERRORS = {
@@ -69,6 +68,8 @@ class Service:
         self.frobs = {}        # frob -> "new" | "authorised" | "used"
         self.tokens = set()
         self.uploads = []
+        self.upload_errors = []  # why an upload body was refused
+        self.photos = {}       # photo id -> the bytes received
         self.log = []
         self.faults = []       # list of dicts: path prefix, action, remaining count, ...
         self.ok_status = "ok"  # the status word of good answers
@@ -149,7 +150,12 @@ class Service:
         return 200, ("<html><head><title>Authorised</title></head><body>"
                      "<p>You have authorised the application.</p></body></html>")
 
-    def upload(self, fields, photo):
+    def upload(self, parts):
+        """A parsed upload form: every field but the photo is signed; the token must be valid."""
+        fields = {name: content.decode("utf-8") for _, name, filename, content in parts
+                  if filename is None}
+        photos = [(filename, content) for _, name, filename, content in parts
+                  if filename is not None and name == "photo"]
         error = self.check_signed(fields)
         if error:
             return rsp_fail(error)
@@ -157,13 +163,19 @@ class Service:
             known = fields.get("auth_token") in self.tokens
         if not known:
             return rsp_fail(98)
-        if photo is None:
+        if len(photos) != 1:
             return rsp_fail(2)
+        filename, content = photos[0]
         photo_id = self.next_id("")
         with self.lock:
-            self.uploads.append({"photoid": photo_id, "fields": fields,
-                                 "filename": photo[0], "size": len(photo[1])})
-        return rsp_ok("<photoid>%s</photoid>" % photo_id)
+            self.photos[photo_id] = content
+            self.uploads.append({
+                "photoid": photo_id, "fields": fields, "filename": filename,
+                "size": len(content), "md5": hashlib.md5(content).hexdigest(),
+                "order": [name for _, name, _, _ in parts],
+                "parts": [{"name": name, "filename": fname, "headers": headers}
+                          for headers, name, fname, _ in parts]})
+        return self.ok("<photoid>%s</photoid>" % photo_id)
 
     def take_fault(self, path):
         with self.lock:
@@ -175,21 +187,59 @@ class Service:
         return None
 
 
+class MultipartError(Exception):
+    """The body does not follow the multipart framing byte for byte."""
+
+
+DISPOSITION = re.compile(r'^form-data; name="([^"]*)"(?:; filename="([^"]*)")?$')
+
+
+def boundary_of(content_type):
+    match = re.match(r'^multipart/form-data; boundary=([^;\s]+)$', content_type or "")
+    if not match:
+        raise MultipartError("Content-Type is not 'multipart/form-data; boundary=...': %r" % content_type)
+    return match.group(1).encode("latin-1")
+
+
+def parse_part(raw):
+    """One part: its header lines, name, file name (None for a plain field) and content."""
+    end = raw.find(b"\r\n\r\n")
+    if end < 0:
+        raise MultipartError("a part without the blank line after its headers")
+    lines = raw[:end].decode("utf-8").split("\r\n")
+    headers = []
+    for line in lines:
+        name, colon, value = line.partition(": ")
+        if not colon:
+            raise MultipartError("a malformed header line in a part: %r" % line)
+        headers.append((name, value))
+    disposition = [value for name, value in headers if name == "Content-Disposition"]
+    if len(disposition) != 1:
+        raise MultipartError("a part needs one Content-Disposition line: %r" % lines)
+    match = DISPOSITION.match(disposition[0])
+    if not match:
+        raise MultipartError("a malformed Content-Disposition: %r" % disposition[0])
+    return headers, match.group(1), match.group(2), raw[end + 4:]
+
+
 def parse_multipart(content_type, body):
-    message = BytesParser(policy=HTTP).parsebytes(
-        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
-    fields, photo = {}, None
-    if not message.is_multipart():
-        return fields, photo
-    for part in message.iter_parts():
-        name = part.get_param("name", header="content-disposition")
-        filename = part.get_param("filename", header="content-disposition")
-        payload = part.get_payload(decode=True) or b""
-        if filename is not None:
-            photo = (filename, payload)
-        elif name:
-            fields[name] = payload.decode("utf-8", "replace")
-    return fields, photo
+    """Strict multipart/form-data: the body is '--B CRLF part (CRLF --B CRLF part)* CRLF --B--',
+    with nothing after the closing line but an optional CRLF. Returns the parts in order."""
+    boundary = boundary_of(content_type)
+    opening = b"--" + boundary + b"\r\n"
+    separator = b"\r\n--" + boundary + b"\r\n"
+    closing = b"\r\n--" + boundary + b"--"
+    if not body.startswith(opening):
+        raise MultipartError("the body does not start with '--' and the boundary")
+    if body.endswith(closing):
+        inner = body[len(opening):-len(closing)]
+    elif body.endswith(closing + b"\r\n"):
+        inner = body[len(opening):-len(closing) - 2]
+    else:
+        raise MultipartError("the body does not end with the closing boundary line")
+    if closing in inner:
+        raise MultipartError("data after the closing boundary line")
+    return [parse_part(raw) for raw in inner.split(separator)]
 
 
 def log_as_text(entry):
@@ -273,8 +323,7 @@ class Handler(BaseHTTPRequestHandler):
             status, page = service.authorise(params)
             return self.send(status, page, "text/html; charset=utf-8")
         if parsed.path.startswith("/services/upload"):
-            fields, photo = parse_multipart(self.headers.get("Content-Type", ""), body)
-            return self.send(200, service.upload(fields, photo))
+            return self.receive_upload(body)
         if parsed.path.startswith("/redirect"):
             target = params.get("to", "/")
             code = int(params.get("code", "302"))
@@ -290,6 +339,21 @@ class Handler(BaseHTTPRequestHandler):
         if parsed.path.startswith("/static"):
             return self.send(200, params.get("body", ""), params.get("type", "text/xml"))
         return self.send(404, "<html><body>Not found</body></html>", "text/html")
+
+    def receive_upload(self, body):
+        service = self.server.service
+        try:
+            if self.command != "POST":
+                raise MultipartError("the upload is not a POST but a %s" % self.command)
+            announced = self.headers.get("Content-Length")
+            if announced is None or int(announced) != len(body):
+                raise MultipartError("Content-Length %s, but %d bytes came" % (announced, len(body)))
+            parts = parse_multipart(self.headers.get("Content-Type", ""), body)
+        except (MultipartError, ValueError, UnicodeDecodeError) as error:
+            with service.lock:
+                service.upload_errors.append(str(error))
+            return self.send(400, "Bad upload: %s\n" % error, "text/plain; charset=utf-8")
+        return self.send(200, service.upload(parts))
 
     def apply_fault(self, path):
         """Injected faults: refuse (close at once), drop (close after the request), delay, fail,
@@ -333,7 +397,10 @@ class Handler(BaseHTTPRequestHandler):
            /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
                                    "refuse|drop|delay|fail|answer", "count": 1, "delay_ms": 0,
                                    "status": 500, "body": "...", "type": "...", "headers": []}
-           /control/uploads        the uploads received, as JSON
+           /control/uploads        the uploads received, as JSON: fields, part order and headers,
+                                   file name, size and MD5 of the photo
+           /control/photo?id=N     the bytes of photo N as received
+           /control/upload_errors  why upload bodies were refused, as JSON
            /control/frobs          the frobs and their states, as JSON
            /control/quit           stop the service"""
         service = self.server.service
@@ -350,6 +417,7 @@ class Handler(BaseHTTPRequestHandler):
                     service.log = []
             elif name == "reset":
                 service.log, service.faults, service.uploads = [], [], []
+                service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
                 data = "{}"
@@ -380,6 +448,13 @@ class Handler(BaseHTTPRequestHandler):
                 data = "{}"
             elif name == "uploads":
                 data = json.dumps(service.uploads)
+            elif name == "upload_errors":
+                data = json.dumps(service.upload_errors)
+            elif name == "photo":
+                photo = service.photos.get(params.get("id", ""))
+                if photo is None:
+                    return self.send(404, "{}", "application/json")
+                return self.send(200, photo, "application/octet-stream")
             elif name == "frobs":
                 data = json.dumps(service.frobs)
             elif name == "quit":
