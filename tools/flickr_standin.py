@@ -465,6 +465,36 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, data, "application/json")
 
 
+def report(base, photo_path):
+    """Prints what a running stand-in received: the requests in order, then each upload."""
+    import urllib.request
+
+    def get(path):
+        with urllib.request.urlopen(base + path, timeout=10) as answer:
+            return answer.read()
+
+    print("requests:")
+    for entry in json.loads(get("/control/log")):
+        method = entry["params"].get("method", "")
+        size = " (%d bytes)" % entry["body_size"] if entry["body_size"] else ""
+        print("  %s %s %s%s" % (entry["method"], entry["path"], method, size))
+    sent = open(photo_path, "rb").read() if photo_path else None
+    uploads = json.loads(get("/control/uploads"))
+    print("uploads: %d" % len(uploads))
+    for upload in uploads:
+        received = get("/control/photo?id=" + upload["photoid"])
+        same = "" if sent is None else ", the bytes sent: %s" % ("yes" if received == sent else "NO")
+        print("  photo id %s: file %s, %d bytes%s" % (upload["photoid"], upload["filename"],
+                                                     upload["size"], same))
+        print("    parts in order: %s" % " ".join(upload["order"]))
+        for name in ("is_public", "title", "description", "tags"):
+            if name in upload["fields"]:
+                print("    %-11s: %r" % (name, upload["fields"][name]))
+    errors = json.loads(get("/control/upload_errors"))
+    for error in errors:
+        print("  refused upload: %s" % error)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
@@ -476,7 +506,12 @@ def main():
     parser.add_argument("--lifetime", type=float, default=600.0,
                         help="stop by itself after this many seconds")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--report", metavar="URL",
+                        help="print what the stand-in at URL received, then exit")
+    parser.add_argument("--photo", help="with --report: the photo file that was sent")
     args = parser.parse_args()
+    if args.report:
+        return report(args.report, args.photo)
 
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
