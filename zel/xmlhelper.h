@@ -22,6 +22,9 @@ CStringA WideToUtf8String(LPCWSTR text);
 // one-time frob that is exchanged for one.
 void MaskTokenParameters(CString& text);
 
+// Masks in an answer's raw text the content of "token" elements and "auth_token" values.
+void MaskAnswerText(CString& text);
+
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
 CString BstrToCString(BSTR text);
 
