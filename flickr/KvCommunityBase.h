@@ -58,6 +58,15 @@ public:
     const CString& GetCommunityCode() const { return m_strCommunityCode; }
     const KvCommunityData& GetBlock() const { return m_Data; }
 
+    // The preparation of an item's texts before its upload, in place (KvCommunityBase_Item.cpp):
+    // the "Created with" line with the host's product name added to description and tags, then
+    // NormaliseItemFields, unless the description holds the line already.
+    static void AddCreatedWith(KvUploadItem* item);
+    // XML-escapes the three texts; the tags become a comma list, quoted phrases at its end.
+    static void NormaliseItemFields(KvUploadItem* item);
+    // Decodes the entities of the three texts.
+    static void DecodeItemEntities(KvUploadItem* item);
+
     // The language codes tried, in order, for a host language code ("de-DE": de-DE, de, DE).
     static void GetResourceLanguageCandidates(const CString& hostCode, CStringArray& candidates);
     // Base name of the localisation libraries: the module's fixed name without "_u.dll".

@@ -29,6 +29,12 @@ constexpr LanguageRow kLanguages[KvCommunityData::kLanguageRows] = {
     {L"Chinese", 0x0804}, {L"French", 0x040C},  {L"", 0},
 };
 
+// The user's token and the frob that is exchanged for one never reach the log.
+bool IsSecretParameter(const CString& name)
+{
+    return name == L"auth_token" || name == L"frob";
+}
+
 CString Asterisks(int count)
 {
     return count > 0 ? CString(L'*', count) : CString();
@@ -80,29 +86,6 @@ HRESULT CKvFlickr::OpenSite()
 {
     OpenUrlInBrowser(GetSiteUrl());
     return S_OK;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Authentication and the upload answer are not built yet: every call fails.
-
-BOOL CKvFlickr::CheckResponse(IXMLDOMDocument* /*answer*/, LPCWSTR /*context*/, HRESULT /*errorId*/, BOOL /*show*/)
-{
-    return FALSE;
-}
-
-BOOL CKvFlickr::Authenticate(IUnknown* /*host*/)
-{
-    return FALSE;
-}
-
-BOOL CKvFlickr::Login()
-{
-    return FALSE;
-}
-
-BOOL CKvFlickr::ParseUploadResponse(IXMLDOMDocument* /*answer*/, LPCWSTR /*context*/, CString& /*photoId*/)
-{
-    return FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,10 +172,10 @@ BOOL CKvFlickr::_CreateSignature(CSortableStringArray& parameters, CString& sign
         base += piece;
 
         const int at = entry.Find(kDelimiter);
-        if (at >= 0 && entry.Left(at) == L"auth_token") {
+        if (at >= 0 && IsSecretParameter(entry.Left(at))) {
             CString value = entry.Mid(at + delimiterLength);
             value.Replace(kDelimiter, L"");
-            logged += L"auth_token" + Asterisks(value.GetLength());
+            logged += entry.Left(at) + Asterisks(value.GetLength());
         } else {
             logged += piece;
         }

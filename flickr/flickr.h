@@ -22,6 +22,10 @@ public:
     static constexpr LPCWSTR kActionPlaceholder = L"(#ACTION_ID#)";
     static constexpr LPCWSTR kDelimiter = L"(#DELIMITER#)";
 
+    // Named in the error box when the service's answer is not "ok"; never returned.
+    static constexpr HRESULT E_KV_RESPONSE_FAILED = static_cast<HRESULT>(0x800F1B32);
+    static constexpr HRESULT E_KV_UPLOAD_FAILED = static_cast<HRESULT>(0x800F1B3A);
+
     // Actions of GetMethodName.
     enum Action
     {
@@ -71,6 +75,8 @@ public:
     // The URL with every parameter URL-encoded in the order given, then "api_sig" over them.
     // FALSE when no signature could be made: such a call is not sent.
     BOOL MakeSignedUrl(const CString& baseUrl, std::initializer_list<CParameter> parameters, CString& url);
+    // A signed GET of the REST endpoint; FALSE when it was not sent or gave no document.
+    BOOL CallRest(std::initializer_list<CParameter> parameters, CComPtr<IXMLDOMDocument>& answer);
 
     const CString& GetToken() const { return m_strToken; }
     const CString& GetLastPhotoId() const { return m_strLastPhotoId; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -18,7 +19,42 @@ bool WriteText(KvHostValue* entry, const std::wstring& text)
     return true;
 }
 
+// Set by the console's Ctrl+C handler, read by the progress sink.
+volatile LONG g_abortRequested = 0;
+
+constexpr const wchar_t* kPhotoIdLine = L"CKvFlickr::Upload: photo id ";
+
+// Level names of the lines a host at level 1 sees.
+constexpr const wchar_t* kErrorLevels[] = {L"LOG_EMERG", L"LOG_ALERT", L"LOG_CRIT", L"LOG_ERR "};
+
 } // namespace
+
+void CSampleHost::RequestAbort()
+{
+    ::InterlockedExchange(&g_abortRequested, 1);
+}
+
+std::wstring CSampleHost::GetLoggedPhotoId() const
+{
+    for (auto line = m_logLines.rbegin(); line != m_logLines.rend(); ++line) {
+        const size_t at = line->find(kPhotoIdLine);
+        if (at != std::wstring::npos)
+            return line->substr(at + wcslen(kPhotoIdLine));
+    }
+    return std::wstring();
+}
+
+bool CSampleHost::ShouldPrint(const std::wstring& line) const
+{
+    if (m_options.logLevel >= 2)
+        return true;
+    if (m_options.logLevel != 1)
+        return false;
+    for (const wchar_t* level : kErrorLevels)
+        if (line.find(level) != std::wstring::npos)
+            return true;
+    return false;
+}
 
 void PrintLine(const std::wstring& text)
 {
@@ -108,13 +144,17 @@ HRESULT CSampleHost::GetLevel(UINT32* level)
 {
     if (!level)
         return E_POINTER;
-    *level = m_options.logLevel;
+    *level = m_uploading && m_options.logLevel < 2 ? 2 : m_options.logLevel;
     return S_OK;
 }
 
 HRESULT CSampleHost::Log(LPCWSTR line)
 {
-    PrintLine(std::wstring(L"log: ") + (line ? line : L""));
+    const std::wstring text = line ? line : L"";
+    if (m_uploading)
+        m_logLines.push_back(text);
+    if (ShouldPrint(text))
+        PrintLine(L"log: " + text);
     return S_OK;
 }
 
@@ -131,7 +171,11 @@ HRESULT CSampleHost::Begin(UINT range)
 
 HRESULT CSampleHost::SetPercent(BYTE percent)
 {
-    PrintLine(L"progress: " + std::to_wstring(percent) + L"%");
+    m_percent = percent;
+    if (g_abortRequested) {
+        PrintLine(L"progress: aborted at " + std::to_wstring(percent) + L"%");
+        return E_ABORT;
+    }
     return S_OK;
 }
 
@@ -143,7 +187,17 @@ HRESULT CSampleHost::End()
 
 HRESULT CSampleHost::SetText(LPCWSTR text)
 {
-    PrintLine(std::wstring(L"progress: ") + (text ? text : L""));
+    // A bar of twenty steps, the percentage and the plug-in's text.
+    constexpr int kSteps = 20;
+    const int done = m_percent >= 100 ? kSteps : m_percent * kSteps / 100;
+    wchar_t percent[8];
+    _snwprintf(percent, 8, L"%3u%%", static_cast<unsigned>(m_percent));
+    std::wstring flat = text ? text : L"";
+    for (wchar_t& c : flat)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    PrintLine(L"progress: [" + std::wstring(done, L'#') + std::wstring(kSteps - done, L'.') + L"] " + percent + L" " +
+              flat);
     return S_OK;
 }
 

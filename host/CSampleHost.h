@@ -35,6 +35,14 @@ public:
     IUnknown* Unknown() { return static_cast<IKvHostEnvironment*>(this); }
     ULONG References() const { return m_cRef; }
 
+    // While an upload runs the host asks for the plug-in's debug lines, whatever it shows, so
+    // that it learns the photo id; only the lines of the chosen level are printed.
+    void SetUploading(bool uploading) { m_uploading = uploading; }
+    // The photo id that the plug-in logged for the last upload; empty when none.
+    std::wstring GetLoggedPhotoId() const;
+    // Ctrl+C: the next SetPercent answers E_ABORT, which stops the transfer.
+    static void RequestAbort();
+
     // IUnknown, shared by every interface. The object lives on the program's stack: the count
     // only shows who still holds it.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -58,6 +66,12 @@ public:
     HRESULT STDMETHODCALLTYPE QueryUserData(KvUserDataRecord* record, BOOL* save, KvUserDataInfo* info) override;
 
 private:
+    // Whether a line of the plug-in's log is one the user asked to see.
+    bool ShouldPrint(const std::wstring& line) const;
+
     Options m_options;
     LONG m_cRef = 1;
+    bool m_uploading = false;
+    BYTE m_percent = 0;
+    std::vector<std::wstring> m_logLines;   // received while uploading
 };

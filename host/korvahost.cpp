@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,7 +20,22 @@ constexpr const wchar_t* kUsage =
     L"  --langid <id>            the language id, e.g. 0x0409\n"
     L"  --resource-file <name>   name the localisation library (empty: none)\n"
     L"  --loglevel <0-3>         plug-in log lines shown: 0 none, 1 errors, 2 debug, 3 all (default 1)\n"
-    L"  --userdata               offer the user-data callback\n";
+    L"  --userdata               offer the user-data callback\n"
+    L"  --upload <file>          upload the file (Ctrl+C aborts), with:\n"
+    L"    --title <text>         its title\n"
+    L"    --description <text>   its description\n"
+    L"    --tags <text>          its tags\n"
+    L"    --private              not public\n";
+
+// One item to upload, from the command line.
+struct UploadRequest
+{
+    std::wstring file;
+    std::wstring title;
+    std::wstring description;
+    std::wstring tags;
+    bool isPrivate = false;
+};
 
 std::wstring Hex(unsigned long value, int digits)
 {
@@ -28,7 +44,26 @@ std::wstring Hex(unsigned long value, int digits)
     return text;
 }
 
-bool ParseOptions(int argc, wchar_t** argv, std::wstring& plugin, CSampleHost::Options& options)
+bool ParseUploadOption(const std::wstring& option, int argc, wchar_t** argv, int& i, UploadRequest& upload)
+{
+    const bool hasValue = i + 1 < argc;
+    if (option == L"--upload" && hasValue)
+        upload.file = argv[++i];
+    else if (option == L"--title" && hasValue)
+        upload.title = argv[++i];
+    else if (option == L"--description" && hasValue)
+        upload.description = argv[++i];
+    else if (option == L"--tags" && hasValue)
+        upload.tags = argv[++i];
+    else if (option == L"--private")
+        upload.isPrivate = true;
+    else
+        return false;
+    return true;
+}
+
+bool ParseOptions(int argc, wchar_t** argv, std::wstring& plugin, CSampleHost::Options& options,
+                  UploadRequest& upload)
 {
     for (int i = 1; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -49,6 +84,7 @@ bool ParseOptions(int argc, wchar_t** argv, std::wstring& plugin, CSampleHost::O
             options.logLevel = static_cast<UINT32>(wcstoul(argv[++i], nullptr, 10));
         } else if (option == L"--userdata") {
             options.offersUserData = true;
+        } else if (ParseUploadOption(option, argc, argv, i, upload)) {
         } else if (option == L"--help") {
             PrintLine(kUsage);
             std::exit(0);
@@ -118,8 +154,84 @@ void ShowCommunity(KvCommunityObject* community, CSampleHost& host)
         PrintLine(L"  language " + std::to_wstring(i + 1) + L"       : " + row.name + L" (" + Hex(row.localeId, 4) +
                   L")");
     }
-    PrintLine(L"upload             : " + Hex(static_cast<unsigned long>(table.Upload(community, host.Unknown(), id, nullptr)), 8) +
-              L" (not built yet)");
+}
+
+// A text with its line breaks shown, so that each field prints on one line.
+std::wstring Shown(const std::wstring& text)
+{
+    std::wstring shown;
+    for (wchar_t c : text) {
+        if (c == L'\r')
+            shown += L"\\r";
+        else if (c == L'\n')
+            shown += L"\\n";
+        else
+            shown += c;
+    }
+    return L"\"" + shown + L"\"";
+}
+
+template <size_t N>
+void PutField(wchar_t (&field)[N], const std::wstring& text)
+{
+    const size_t chars = text.size() < N ? text.size() : N - 1;
+    std::wmemcpy(field, text.c_str(), chars);
+    field[chars] = L'\0';
+}
+
+template <size_t N>
+std::wstring FieldText(const wchar_t (&field)[N])
+{
+    return std::wstring(field, wcsnlen(field, N));
+}
+
+void ShowItem(const wchar_t* when, KvUploadItem& item)
+{
+    PrintLine(std::wstring(L"item ") + when);
+    PrintLine(L"  title            : " + Shown(FieldText(item.title)));
+    PrintLine(L"  description      : " + Shown(FieldText(item.description)));
+    PrintLine(L"  tags             : " + Shown(FieldText(item.tags)));
+    PrintLine(std::wstring(L"  private          : ") + (item.isPrivate ? L"yes" : L"no"));
+}
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    CSampleHost::RequestAbort();
+    return TRUE;
+}
+
+// Uploads the item as a host application does; the result is the upload's HRESULT.
+HRESULT UploadItem(KvCommunityObject* community, CSampleHost& host, const UploadRequest& upload)
+{
+    wchar_t full[MAX_PATH] = L"";
+    const DWORD length = ::GetFullPathNameW(upload.file.c_str(), MAX_PATH, full, nullptr);
+    const std::wstring path = length > 0 && length < MAX_PATH ? std::wstring(full) : upload.file;
+
+    // The path runs on behind the record to its terminator.
+    std::vector<BYTE> buffer(sizeof(KvUploadItem) + (path.size() + 1) * sizeof(wchar_t), 0);
+    KvUploadItem& item = *reinterpret_cast<KvUploadItem*>(buffer.data());
+    item.header = 1;
+    PutField(item.title, upload.title);
+    PutField(item.description, upload.description);
+    PutField(item.tags, upload.tags);
+    item.isPrivate = upload.isPrivate ? 1 : 0;
+    std::wmemcpy(item.filePath, path.c_str(), path.size() + 1);
+
+    PrintLine(L"upload             : " + path);
+    ShowItem(L"before the upload", item);
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    host.SetUploading(true);
+    const KvCommunityVtbl& table = *community->lpVtbl;
+    const HRESULT hr = table.Upload(community, host.Unknown(), table.GetCommunityId(community), &item);
+    host.SetUploading(false);
+    ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    ShowItem(L"after the upload (as the plug-in rewrote it)", item);
+    PrintLine(L"upload result      : " + Hex(static_cast<unsigned long>(hr), 8) + (SUCCEEDED(hr) ? L" (done)" : L" (failed)"));
+    const std::wstring photo = host.GetLoggedPhotoId();
+    PrintLine(L"photo id           : " + (SUCCEEDED(hr) && !photo.empty() ? photo : std::wstring(L"none")));
+    return hr;
 }
 
 } // namespace
@@ -128,11 +240,14 @@ int wmain(int argc, wchar_t** argv)
 {
     std::wstring plugin = BesideProgram(L"korvazel_u.dll");
     CSampleHost::Options options;
-    if (!ParseOptions(argc, argv, plugin, options)) {
+    UploadRequest upload;
+    if (!ParseOptions(argc, argv, plugin, options, upload)) {
         PrintLine(kUsage);
         return 1;
     }
 
+    // The plug-in's XML requests need COM on this, the user-interface thread.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     PrintLine(L"plug-in            : " + plugin);
     const HMODULE module = ::LoadLibraryW(plugin.c_str());
     if (!module) {
@@ -157,6 +272,8 @@ int wmain(int argc, wchar_t** argv)
             PrintLine(L"references         : " + std::to_wstring(community->lpVtbl->AddRef(community)) +
                       L" after the first AddRef");
             ShowCommunity(community, host);
+            if (!upload.file.empty() && FAILED(UploadItem(community, host, upload)))
+                result = 4;
             PrintLine(L"references         : " + std::to_wstring(community->lpVtbl->Release(community)) +
                       L" after the last Release");
         }
@@ -165,5 +282,7 @@ int wmain(int argc, wchar_t** argv)
                       L" times");
     }
     ::FreeLibrary(module);
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
     return result;
 }

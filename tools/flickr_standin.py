@@ -18,12 +18,11 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import sys
 import threading
 import time
 import urllib.parse
-from email.parser import BytesParser
-from email.policy import HTTP
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ERRORS = {
@@ -48,8 +47,8 @@ def xml_escape(text):
             .replace('"', "&quot;"))
 
 
-def rsp_ok(inner):
-    return '<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="ok">\n%s\n</rsp>\n' % inner
+def rsp_ok(inner, stat="ok"):
+    return '<?xml version="1.0" encoding="utf-8" ?>\n<rsp stat="%s">\n%s\n</rsp>\n' % (stat, inner)
 
 
 def rsp_fail(code):
@@ -69,13 +68,28 @@ class Service:
         self.frobs = {}        # frob -> "new" | "authorised" | "used"
         self.tokens = set()
         self.uploads = []
+        self.upload_errors = []  # why an upload body was refused
+        self.photos = {}       # photo id -> the bytes received
         self.log = []
         self.faults = []       # list of dicts: path prefix, action, remaining count, ...
+        self.ok_status = "ok"  # the status word of good answers
+        self.token_length = 0  # 0: tokens as "token-<n>"; else padded to this many characters
 
     def next_id(self, prefix):
         with self.lock:
             self.counter += 1
             return "%s%08d" % (prefix, self.counter)
+
+    def new_token(self):
+        token = self.next_id("token-")
+        if self.token_length > len(token):
+            token += "-" + "t" * (self.token_length - len(token) - 1)
+        with self.lock:
+            self.tokens.add(token)
+        return token
+
+    def ok(self, inner):
+        return rsp_ok(inner, self.ok_status)
 
     def check_signed(self, params):
         """Returns None when the key and signature are good, else the error code."""
@@ -98,7 +112,7 @@ class Service:
             frob = self.next_id("frob-")
             with self.lock:
                 self.frobs[frob] = "authorised" if self.auto_authorize else "new"
-            return rsp_ok("<frob>%s</frob>" % frob)
+            return self.ok("<frob>%s</frob>" % frob)
         if method == "flickr.auth.getToken":
             frob = params.get("frob", "")
             with self.lock:
@@ -108,17 +122,14 @@ class Service:
                 self.frobs[frob] = "used"   # every frob is usable once
                 if state != "authorised":
                     return rsp_fail(108)
-            token = self.next_id("token-")
-            with self.lock:
-                self.tokens.add(token)
-            return rsp_ok(self.auth_block(token))
+            return self.ok(self.auth_block(self.new_token()))
         if method == "flickr.auth.checkToken":
             token = params.get("auth_token", "")
             with self.lock:
                 known = token in self.tokens
             if not known:
                 return rsp_fail(98)
-            return rsp_ok(self.auth_block(token))
+            return self.ok(self.auth_block(token))
         return rsp_fail(112)
 
     @staticmethod
@@ -139,7 +150,12 @@ class Service:
         return 200, ("<html><head><title>Authorised</title></head><body>"
                      "<p>You have authorised the application.</p></body></html>")
 
-    def upload(self, fields, photo):
+    def upload(self, parts):
+        """A parsed upload form: every field but the photo is signed; the token must be valid."""
+        fields = {name: content.decode("utf-8") for _, name, filename, content in parts
+                  if filename is None}
+        photos = [(filename, content) for _, name, filename, content in parts
+                  if filename is not None and name == "photo"]
         error = self.check_signed(fields)
         if error:
             return rsp_fail(error)
@@ -147,13 +163,19 @@ class Service:
             known = fields.get("auth_token") in self.tokens
         if not known:
             return rsp_fail(98)
-        if photo is None:
+        if len(photos) != 1:
             return rsp_fail(2)
+        filename, content = photos[0]
         photo_id = self.next_id("")
         with self.lock:
-            self.uploads.append({"photoid": photo_id, "fields": fields,
-                                 "filename": photo[0], "size": len(photo[1])})
-        return rsp_ok("<photoid>%s</photoid>" % photo_id)
+            self.photos[photo_id] = content
+            self.uploads.append({
+                "photoid": photo_id, "fields": fields, "filename": filename,
+                "size": len(content), "md5": hashlib.md5(content).hexdigest(),
+                "order": [name for _, name, _, _ in parts],
+                "parts": [{"name": name, "filename": fname, "headers": headers}
+                          for headers, name, fname, _ in parts]})
+        return self.ok("<photoid>%s</photoid>" % photo_id)
 
     def take_fault(self, path):
         with self.lock:
@@ -165,21 +187,59 @@ class Service:
         return None
 
 
+class MultipartError(Exception):
+    """The body does not follow the multipart framing byte for byte."""
+
+
+DISPOSITION = re.compile(r'^form-data; name="([^"]*)"(?:; filename="([^"]*)")?$')
+
+
+def boundary_of(content_type):
+    match = re.match(r'^multipart/form-data; boundary=([^;\s]+)$', content_type or "")
+    if not match:
+        raise MultipartError("Content-Type is not 'multipart/form-data; boundary=...': %r" % content_type)
+    return match.group(1).encode("latin-1")
+
+
+def parse_part(raw):
+    """One part: its header lines, name, file name (None for a plain field) and content."""
+    end = raw.find(b"\r\n\r\n")
+    if end < 0:
+        raise MultipartError("a part without the blank line after its headers")
+    lines = raw[:end].decode("utf-8").split("\r\n")
+    headers = []
+    for line in lines:
+        name, colon, value = line.partition(": ")
+        if not colon:
+            raise MultipartError("a malformed header line in a part: %r" % line)
+        headers.append((name, value))
+    disposition = [value for name, value in headers if name == "Content-Disposition"]
+    if len(disposition) != 1:
+        raise MultipartError("a part needs one Content-Disposition line: %r" % lines)
+    match = DISPOSITION.match(disposition[0])
+    if not match:
+        raise MultipartError("a malformed Content-Disposition: %r" % disposition[0])
+    return headers, match.group(1), match.group(2), raw[end + 4:]
+
+
 def parse_multipart(content_type, body):
-    message = BytesParser(policy=HTTP).parsebytes(
-        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
-    fields, photo = {}, None
-    if not message.is_multipart():
-        return fields, photo
-    for part in message.iter_parts():
-        name = part.get_param("name", header="content-disposition")
-        filename = part.get_param("filename", header="content-disposition")
-        payload = part.get_payload(decode=True) or b""
-        if filename is not None:
-            photo = (filename, payload)
-        elif name:
-            fields[name] = payload.decode("utf-8", "replace")
-    return fields, photo
+    """Strict multipart/form-data: the body is '--B CRLF part (CRLF --B CRLF part)* CRLF --B--',
+    with nothing after the closing line but an optional CRLF. Returns the parts in order."""
+    boundary = boundary_of(content_type)
+    opening = b"--" + boundary + b"\r\n"
+    separator = b"\r\n--" + boundary + b"\r\n"
+    closing = b"\r\n--" + boundary + b"--"
+    if not body.startswith(opening):
+        raise MultipartError("the body does not start with '--' and the boundary")
+    if body.endswith(closing):
+        inner = body[len(opening):-len(closing)]
+    elif body.endswith(closing + b"\r\n"):
+        inner = body[len(opening):-len(closing) - 2]
+    else:
+        raise MultipartError("the body does not end with the closing boundary line")
+    if closing in inner:
+        raise MultipartError("data after the closing boundary line")
+    return [parse_part(raw) for raw in inner.split(separator)]
 
 
 def log_as_text(entry):
@@ -263,8 +323,7 @@ class Handler(BaseHTTPRequestHandler):
             status, page = service.authorise(params)
             return self.send(status, page, "text/html; charset=utf-8")
         if parsed.path.startswith("/services/upload"):
-            fields, photo = parse_multipart(self.headers.get("Content-Type", ""), body)
-            return self.send(200, service.upload(fields, photo))
+            return self.receive_upload(body)
         if parsed.path.startswith("/redirect"):
             target = params.get("to", "/")
             code = int(params.get("code", "302"))
@@ -280,6 +339,21 @@ class Handler(BaseHTTPRequestHandler):
         if parsed.path.startswith("/static"):
             return self.send(200, params.get("body", ""), params.get("type", "text/xml"))
         return self.send(404, "<html><body>Not found</body></html>", "text/html")
+
+    def receive_upload(self, body):
+        service = self.server.service
+        try:
+            if self.command != "POST":
+                raise MultipartError("the upload is not a POST but a %s" % self.command)
+            announced = self.headers.get("Content-Length")
+            if announced is None or int(announced) != len(body):
+                raise MultipartError("Content-Length %s, but %d bytes came" % (announced, len(body)))
+            parts = parse_multipart(self.headers.get("Content-Type", ""), body)
+        except (MultipartError, ValueError, UnicodeDecodeError) as error:
+            with service.lock:
+                service.upload_errors.append(str(error))
+            return self.send(400, "Bad upload: %s\n" % error, "text/plain; charset=utf-8")
+        return self.send(200, service.upload(parts))
 
     def apply_fault(self, path):
         """Injected faults: refuse (close at once), drop (close after the request), delay, fail,
@@ -315,12 +389,18 @@ class Handler(BaseHTTPRequestHandler):
         """/control/log            the request log as JSON (GET), emptied with ?clear=1
            /control/reset          forget log, faults, frobs, tokens and uploads
            /control/token?add=T    make T a valid token
+           /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
+           /control/config?ok_status=OK&token_length=600
+                                   the status word of good answers; the length of new tokens
            /control/authorize?frob=F  authorise F as the user would on the web page
            /control/auto?on=1      authorise every new frob at once
            /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
                                    "refuse|drop|delay|fail|answer", "count": 1, "delay_ms": 0,
                                    "status": 500, "body": "...", "type": "...", "headers": []}
-           /control/uploads        the uploads received, as JSON
+           /control/uploads        the uploads received, as JSON: fields, part order and headers,
+                                   file name, size and MD5 of the photo
+           /control/photo?id=N     the bytes of photo N as received
+           /control/upload_errors  why upload bodies were refused, as JSON
            /control/frobs          the frobs and their states, as JSON
            /control/quit           stop the service"""
         service = self.server.service
@@ -337,10 +417,19 @@ class Handler(BaseHTTPRequestHandler):
                     service.log = []
             elif name == "reset":
                 service.log, service.faults, service.uploads = [], [], []
+                service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
+                service.ok_status, service.token_length = "ok", 0
                 data = "{}"
             elif name == "token":
                 service.tokens.add(params.get("add", ""))
+                data = "{}"
+            elif name == "revoke":
+                service.tokens.discard(params.get("token", ""))
+                data = "{}"
+            elif name == "config":
+                service.ok_status = params.get("ok_status", service.ok_status)
+                service.token_length = int(params.get("token_length", service.token_length))
                 data = "{}"
             elif name == "authorize":
                 frob = params.get("frob", "")
@@ -359,6 +448,13 @@ class Handler(BaseHTTPRequestHandler):
                 data = "{}"
             elif name == "uploads":
                 data = json.dumps(service.uploads)
+            elif name == "upload_errors":
+                data = json.dumps(service.upload_errors)
+            elif name == "photo":
+                photo = service.photos.get(params.get("id", ""))
+                if photo is None:
+                    return self.send(404, "{}", "application/json")
+                return self.send(200, photo, "application/octet-stream")
             elif name == "frobs":
                 data = json.dumps(service.frobs)
             elif name == "quit":
@@ -367,6 +463,36 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 return self.send(404, "{}", "application/json")
         self.send(200, data, "application/json")
+
+
+def report(base, photo_path):
+    """Prints what a running stand-in received: the requests in order, then each upload."""
+    import urllib.request
+
+    def get(path):
+        with urllib.request.urlopen(base + path, timeout=10) as answer:
+            return answer.read()
+
+    print("requests:")
+    for entry in json.loads(get("/control/log")):
+        method = entry["params"].get("method", "")
+        size = " (%d bytes)" % entry["body_size"] if entry["body_size"] else ""
+        print("  %s %s %s%s" % (entry["method"], entry["path"], method, size))
+    sent = open(photo_path, "rb").read() if photo_path else None
+    uploads = json.loads(get("/control/uploads"))
+    print("uploads: %d" % len(uploads))
+    for upload in uploads:
+        received = get("/control/photo?id=" + upload["photoid"])
+        same = "" if sent is None else ", the bytes sent: %s" % ("yes" if received == sent else "NO")
+        print("  photo id %s: file %s, %d bytes%s" % (upload["photoid"], upload["filename"],
+                                                     upload["size"], same))
+        print("    parts in order: %s" % " ".join(upload["order"]))
+        for name in ("is_public", "title", "description", "tags"):
+            if name in upload["fields"]:
+                print("    %-11s: %r" % (name, upload["fields"][name]))
+    errors = json.loads(get("/control/upload_errors"))
+    for error in errors:
+        print("  refused upload: %s" % error)
 
 
 def main():
@@ -380,7 +506,12 @@ def main():
     parser.add_argument("--lifetime", type=float, default=600.0,
                         help="stop by itself after this many seconds")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--report", metavar="URL",
+                        help="print what the stand-in at URL received, then exit")
+    parser.add_argument("--photo", help="with --report: the photo file that was sent")
     args = parser.parse_args()
+    if args.report:
+        return report(args.report, args.photo)
 
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True

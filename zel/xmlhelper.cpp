@@ -84,17 +84,43 @@ void MaskBetween(CString& text, int start, int end)
         text.SetAt(i, L'*');
 }
 
+// The service's answers carry the user's token and the one-time frob in elements of these names.
+constexpr LPCWSTR kSecretElements[] = {L"token", L"frob"};
+
+void MaskElementText(CString& text, LPCWSTR name)
+{
+    const CString open = CString(L"<") + name;
+    const CString close = CString(L"</") + name;
+    for (int at = text.Find(open); at >= 0; at = text.Find(open, at + 1)) {
+        const int after = at + open.GetLength();
+        if (after < text.GetLength() && text[after] != L'>' && !std::iswspace(text[after]))
+            continue;   // another element whose name starts with this one
+        const int end = text.Find(L'>', after);
+        if (end < 0 || text[end - 1] == L'/')
+            continue;
+        const int closing = text.Find(close, end);
+        MaskBetween(text, end + 1, closing < 0 ? text.GetLength() : closing);
+    }
+}
+
 void MaskTokenText(CString& text)
 {
-    for (int at = text.Find(L"<token"); at >= 0; at = text.Find(L"<token", at + 1)) {
-        const int after = at + 6;
-        if (after < text.GetLength() && text[after] != L'>' && !std::iswspace(text[after]))
-            continue;   // another element whose name starts with "token"
-        const int open = text.Find(L'>', after);
-        if (open < 0 || text[open - 1] == L'/')
+    for (LPCWSTR name : kSecretElements)
+        MaskElementText(text, name);
+}
+
+void MaskParameter(CString& text, LPCWSTR name)
+{
+    const CString key = CString(name) + L"=";
+    const int length = key.GetLength();
+    for (int at = text.Find(key); at >= 0; at = text.Find(key, at + 1)) {
+        // "auth_token=" holds "token="; only a whole parameter name counts.
+        if (at > 0 && (std::iswalnum(text[at - 1]) || text[at - 1] == L'_'))
             continue;
-        const int close = text.Find(L"</token", open);
-        MaskBetween(text, open + 1, close < 0 ? text.GetLength() : close);
+        int end = at + length;
+        while (end < text.GetLength() && !wcschr(L"&#\"'<>; \t\r\n", text[end]))
+            ++end;
+        MaskBetween(text, at + length, end);
     }
 }
 
@@ -102,12 +128,8 @@ void MaskTokenText(CString& text)
 
 void MaskTokenParameters(CString& text)
 {
-    for (int at = text.Find(L"auth_token="); at >= 0; at = text.Find(L"auth_token=", at + 1)) {
-        int end = at + 11;
-        while (end < text.GetLength() && !wcschr(L"&#\"'<>; \t\r\n", text[end]))
-            ++end;
-        MaskBetween(text, at + 11, end);
-    }
+    MaskParameter(text, L"auth_token");
+    MaskParameter(text, L"frob");
 }
 
 void MaskAnswerText(CString& text)
@@ -158,24 +180,32 @@ CString MaskedAnswerText(const CString& text)
     return masked;
 }
 
-// The copy that is logged must not show the user's authorisation token.
-bool MaskTokenNodes(IXMLDOMDocument* document)
+bool MaskElementNodes(IXMLDOMDocument* document, LPCWSTR name)
 {
-    CComPtr<IXMLDOMNodeList> tokens;
-    if (FAILED(document->getElementsByTagName(CComBSTR(L"token"), &tokens)) || !tokens)
+    CComPtr<IXMLDOMNodeList> nodes;
+    if (FAILED(document->getElementsByTagName(CComBSTR(name), &nodes)) || !nodes)
         return false;
     for (;;) {
-        CComPtr<IXMLDOMNode> token;
-        if (FAILED(tokens->nextNode(&token)))
+        CComPtr<IXMLDOMNode> node;
+        if (FAILED(nodes->nextNode(&node)))
             return false;
-        if (!token)
+        if (!node)
             return true;
         CComBSTR text;
-        if (FAILED(token->get_text(&text)))
+        if (FAILED(node->get_text(&text)))
             return false;
-        if (FAILED(token->put_text(CComBSTR(CString(L'*', text.Length())))))
+        if (FAILED(node->put_text(CComBSTR(CString(L'*', text.Length())))))
             return false;
     }
+}
+
+// The copy that is logged must not show the user's authorisation token nor the frob.
+bool MaskTokenNodes(IXMLDOMDocument* document)
+{
+    for (LPCWSTR name : kSecretElements)
+        if (!MaskElementNodes(document, name))
+            return false;
+    return true;
 }
 
 CString Utf8ToCString(const CStringA& bytes)

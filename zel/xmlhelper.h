@@ -17,8 +17,9 @@ UINT EscapeXmlText(CString& text);
 CStringA AnsiToUtf8String(const char* text);   // text in the system ANSI code page
 CStringA WideToUtf8String(LPCWSTR text);
 
-// Replaces each character of the values of "auth_token=" parameters (in a URL or an answer's
-// text) by an asterisk, so that a logged copy does not show the user's token.
+// Replaces each character of the values of "auth_token=" and "frob=" parameters (in a URL or an
+// answer's text) by an asterisk, so that a logged copy shows neither the user's token nor the
+// one-time frob that is exchanged for one.
 void MaskTokenParameters(CString& text);
 
 // Masks in an answer's raw text the content of "token" elements and "auth_token" values.

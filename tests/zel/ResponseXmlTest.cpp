@@ -77,7 +77,8 @@ TEST_F(ResponseXmlTest, ADocumentWithoutRootIsParsedAgainFromTheText)
     EXPECT_FALSE(document.IsEqualObject(empty));
     EXPECT_EQ(GetXmlValue(document, L"rsp/frob", L""), CString(L"3-4"));
     EXPECT_TRUE(Logged(L"OVERALL RESULT: FAILED"));
-    EXPECT_TRUE(Logged(L"OVERALL RESULT: <rsp stat=\"ok\"><frob>3-4</frob></rsp>"));
+    // The frob is exchanged for the user's token: the log shows only its length.
+    EXPECT_TRUE(Logged(L"OVERALL RESULT: <rsp stat=\"ok\"><frob>***</frob></rsp>"));
     for (const RecordingOutput::Line& line : out.lines) {
         if (line.text.find(L"OVERALL RESULT") != std::wstring::npos) {
             EXPECT_EQ(line.level, LOG_ERR);

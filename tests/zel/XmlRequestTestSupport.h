@@ -3,6 +3,7 @@
 // test set-up, one stand-in service for the whole suite and the online check under control.
 #include "XmlTestSupport.h"
 #include "HandBackXmlHttp.h"
+#include "support/OnlineCheckControl.h"
 #include "support/StandInService.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSystemManager.h"
@@ -55,17 +56,7 @@ protected:
         XmlTest::TearDown();
     }
 
-    static void SetOnline(bool online)
-    {
-        CKvSystemManager::WinINetStateHooks hooks;
-        hooks.getConnectedState = [online](DWORD* flags) {
-            *flags = online ? INTERNET_CONNECTION_LAN : INTERNET_CONNECTION_OFFLINE;
-            return online ? TRUE : FALSE;
-        };
-        hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
-        hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
-        CKvSystemManager::SetWinINetStateHooks(hooks);
-    }
+    static void SetOnline(bool online) { OnlineCheckControl::SetOnline(online); }
 
     static StandInService& Service() { return *s_service; }
     static CString Url(const std::wstring& path) { return CString(s_service->Url(path).c_str()); }
