@@ -20,6 +20,8 @@ public:
     // installs the hook.
     static void AddMagic(LPCWSTR word, KvMagicCallback callback);
     static void RemoveMagic(LPCWSTR word);
+    // The callback registered for the word (compared without regard to case), or nullptr.
+    static KvMagicCallback FindMagic(LPCWSTR word);
     static void Install();
     static void Unhook();
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 
 namespace KvSeams {
 namespace {
@@ -13,6 +14,7 @@ MessageBoxHook& MessageBoxSlot() { static MessageBoxHook hook; return hook; }
 OpenUrlHook&    OpenUrlSlot()    { static OpenUrlHook hook; return hook; }
 TickCountHook&  TickCountSlot()  { static TickCountHook hook; return hook; }
 LocalTimeHook&  LocalTimeSlot()  { static LocalTimeHook hook; return hook; }
+CalendarTimeHook& CalendarTimeSlot() { static CalendarTimeHook hook; return hook; }
 
 // Local time from the system clock and a cached offset to local time: ::GetLocalTime converts
 // through the time-zone rules on every call, which costs as much as a log line. The offset is
@@ -91,6 +93,7 @@ void SetMessageBoxHook(MessageBoxHook hook) { MessageBoxSlot() = std::move(hook)
 void SetOpenUrlHook(OpenUrlHook hook)       { OpenUrlSlot() = std::move(hook); }
 void SetTickCountHook(TickCountHook hook)   { TickCountSlot() = std::move(hook); }
 void SetLocalTimeHook(LocalTimeHook hook)   { LocalTimeSlot() = std::move(hook); }
+void SetCalendarTimeHook(CalendarTimeHook hook) { CalendarTimeSlot() = std::move(hook); }
 
 int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
@@ -119,6 +122,13 @@ void LocalTime(SYSTEMTIME* time)
     if (const auto& hook = LocalTimeSlot())
         return hook(time);
     TickCachedLocalTime(time);
+}
+
+__int64 CalendarTime()
+{
+    if (const auto& hook = CalendarTimeSlot())
+        return hook();
+    return _time64(nullptr);
 }
 
 } // namespace KvSeams

@@ -121,6 +121,16 @@ size_t PrepareBoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSourc
 void BoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSource);
 
 // ---------------------------------------------------------------------------------------------
+// UTF-8 on the wire
+
+// The number of UTF-8 bytes of the text, without terminator; 0 for an empty text or when it
+// cannot be converted.
+int GetUtf8Length(const CString& strText);
+// Writes the text's UTF-8 bytes, without terminator, through the file's Write (which may
+// throw); nothing for a NULL file or an empty text.
+void WriteStringAsUtf8(CFile* pFile, const CString& strText);
+
+// ---------------------------------------------------------------------------------------------
 // Message pump
 
 // Removes and dispatches the calling thread's messages whose id lies in the range until none

@@ -6,6 +6,7 @@
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
+#include "zel/xmlhelper.h"
 
 namespace {
 
@@ -202,4 +203,11 @@ CKvHttpFile::BoundarySource CKvHttpFile::SetBoundarySource(BoundarySource source
     const BoundarySource previous = g_pfnBoundarySource;
     g_pfnBoundarySource = source ? source : NewBoundary;
     return previous;
+}
+
+CString CKvHttpFile::MaskedUrl(const CString& url)
+{
+    CString masked(url);
+    MaskTokenParameters(masked);
+    return masked;
 }

@@ -115,9 +115,47 @@ public:
     using XmlHttpSource = HRESULT (*)(CComPtr<IXMLHTTPRequest>& request);
     static XmlHttpSource SetXmlHttpSource(XmlHttpSource source);
 
+    // Multipart upload (KvHttpFile_Upload.cpp) -----------------------------------------------
+    // A new part starts with its boundary line ("--b\r\n" first, "\r\n--b\r\n" later) and the
+    // text follows; a continuation appends the text and CRLF. An empty text adds nothing.
+    void AddPreamble(const CString& text, BOOL newPart);
+    // With newPart "\r\n--b\r\n" first, then the text alone. An empty text adds nothing.
+    void AddPostamble(const CString& text, BOOL newPart);
+    const CString& GetPreamble() const { return m_strPreamble; }
+    const CString& GetPostamble() const { return m_strPostamble; }
+
+    // Upload flags.
+    static constexpr DWORD kUploadShowErrors = 0x1;       // an error answer is shown to the user
+    static constexpr DWORD kUploadCheckOnline = 0x2;
+    static constexpr DWORD kUploadResolveRedirect = 0x4;  // before the upload
+    static constexpr DWORD kUploadPut = 0x8;              // PUT instead of POST
+
+    // Sends the file as the body of one POST (PUT), framed by preamble and postamble; in
+    // multipart mode the body is closed with the boundary. S_OK after a 200 or 201, with the
+    // answer stream (the caller's, positioned after its end) in *answer when answer is not NULL.
+    // Redirects 301-303 repeat the upload, only to the same host (and scheme, or http to
+    // https), at most kMaxRedirects in a row. A body of 2 GiB or more is refused
+    // (HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) before anything is sent.
+    HRESULT PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart, CString contentType,
+                     DWORD flags);
+    // PostFile, and the answer parsed into a document in *out (the caller's). E_FAIL for a NULL
+    // out or an answer that is not XML.
+    HRESULT Upload(CString& url, CString& filePath, IXMLDOMDocument** out, BOOL multipart, CString contentType,
+                   DWORD flags);
+
+    // How an HTML error answer of an upload is shown (flag kUploadShowErrors); tests hand in
+    // their own. NULL restores the default. Returns the previous viewer.
+    using HtmlAnswerViewer = void (*)(const CString& html);
+    static HtmlAnswerViewer SetHtmlAnswerViewer(HtmlAnswerViewer viewer);
+
     // Resumable download and remote file status (KvHttpFile_Download.cpp) ------------------
     HRESULT Download(CString& url, CString& folder, BOOL deleteFirst, CString* fileName, DWORD flags);
     HRESULT QueryRemoteInfo(CString& url, CFileStatus* status, CStringArray* lines, DWORD extraFlags);
+
+    // Shared by the transfer operations: a failure recorded so far, or the given one when the
+    // record holds a success; a URL as it may be logged (the token's value masked).
+    static HRESULT FailureOr(HRESULT recorded, HRESULT otherwise) { return FAILED(recorded) ? recorded : otherwise; }
+    static CString MaskedUrl(const CString& url);
 
     static constexpr LPCWSTR kDefaultMandant = L"korva";
     static constexpr LPCWSTR kFallbackBoundary = L"119281817426312";
@@ -146,7 +184,17 @@ protected:
     HRESULT LoadXmlFromFile(const CString& path, IXMLDOMDocument** out);
 
 private:
+    class CUploadRequest;
     void Init();
+    HRESULT PostFileHop(const CString& url, const CString& filePath, IStream** answer, BOOL multipart,
+                        const CString& contentType, DWORD flags, int hop);
+    HRESULT SendUpload(CUploadRequest& upload, const CString& url, BOOL multipart, const CString& contentType,
+                       DWORD flags, int hop, CString& redirect);
+    HRESULT AddUploadHeaders(CHttpFile& request, BOOL multipart, const CString& contentType, ULONGLONG fileSize,
+                             int hop, DWORD& total);
+    HRESULT SendUploadBody(CUploadRequest& upload, BOOL multipart, HRESULT& recorded);
+    HRESULT HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
+                               CString& redirect);
     HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft);
     HRESULT NotifySink(BOOL download);
 };

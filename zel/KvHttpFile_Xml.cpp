@@ -34,19 +34,6 @@ HRESULT CreateXmlHttpRequest(CComPtr<IXMLHTTPRequest>& request)
 
 CKvHttpFile::XmlHttpSource g_pfnXmlHttpSource = CreateXmlHttpRequest;
 
-// A failure recorded so far, or the given one when the record holds a success.
-HRESULT FailureOr(HRESULT recorded, HRESULT otherwise)
-{
-    return FAILED(recorded) ? recorded : otherwise;
-}
-
-CString MaskedUrl(const CString& url)
-{
-    CString masked(url);
-    MaskTokenParameters(masked);
-    return masked;
-}
-
 DWORD ServiceOf(const CString& url)
 {
     DWORD service = AFX_INET_SERVICE_UNK;

@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvSettings.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ CKvSystemManager::~CKvSystemManager() = default;
 
 void CKvSystemManager::RegisterSettingsHook()
 {
-    // The Internet settings dialog and its magic word are registered here once they exist.
+    CKvHook::AddMagic(GetInternetSettingsMagic(), ShowInternetSettingsDialog);
 }
 
 CString CKvSystemManager::GetProductId()

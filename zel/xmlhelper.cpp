@@ -110,6 +110,12 @@ void MaskTokenParameters(CString& text)
     }
 }
 
+void MaskAnswerText(CString& text)
+{
+    MaskTokenText(text);
+    MaskTokenParameters(text);
+}
+
 namespace {
 
 // Cookie values of "Set-Cookie" and "Cookie" header lines (attributes such as Path stay).
@@ -148,8 +154,7 @@ void MaskCookieHeaders(CString& headers)
 CString MaskedAnswerText(const CString& text)
 {
     CString masked(text);
-    MaskTokenText(masked);
-    MaskTokenParameters(masked);
+    MaskAnswerText(masked);
     return masked;
 }
 

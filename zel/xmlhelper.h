@@ -21,6 +21,9 @@ CStringA WideToUtf8String(LPCWSTR text);
 // text) by an asterisk, so that a logged copy does not show the user's token.
 void MaskTokenParameters(CString& text);
 
+// Masks in an answer's raw text the content of "token" elements and "auth_token" values.
+void MaskAnswerText(CString& text);
+
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
 CString BstrToCString(BSTR text);
 

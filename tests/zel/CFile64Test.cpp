@@ -1,0 +1,129 @@
+// The 64-bit length of an open file and the UTF-8 byte helpers of the upload.
+#include "zel/CFile64.h"
+
+#include "zel/KvGlobal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TempFile
+{
+public:
+    TempFile()
+    {
+        wchar_t folder[MAX_PATH] = L"";
+        wchar_t name[MAX_PATH] = L"";
+        ::GetTempPathW(MAX_PATH, folder);
+        ::GetTempFileNameW(folder, L"k64", 0, name);
+        path = name;
+    }
+    ~TempFile() { ::DeleteFileW(path.c_str()); }
+    std::wstring path;
+};
+
+// A sparse file of the given size: no data is written.
+bool MakeSparse(const std::wstring& path, ULONGLONG size)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool ok = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    return ok;
+}
+
+ULONGLONG Position(CFile& file)
+{
+    return file.GetPosition();
+}
+
+// Records what is written through it.
+class RecordingFile : public CFile
+{
+public:
+    void Write(const void* buffer, UINT count) override
+    {
+        ++writes;
+        bytes.append(static_cast<const char*>(buffer), count);
+    }
+    std::string bytes;
+    int writes = 0;
+};
+
+} // namespace
+
+TEST(CFile64, SparseFileOfFiveGibibytes)
+{
+    TempFile temp;
+    ASSERT_TRUE(MakeSparse(temp.path, 5ULL << 30));
+    CFile64 file;
+    ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
+    file.Seek(12345, CFile::begin);
+    EXPECT_EQ(file.GetLength64(), 5368709120ULL);
+    EXPECT_EQ(Position(file), 0u);
+}
+
+TEST(CFile64, EmptyFileThroughTheEndSeek)
+{
+    TempFile temp;
+    ASSERT_TRUE(MakeSparse(temp.path, 0));
+    CFile64 file;
+    ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
+    EXPECT_EQ(file.GetLength64(), 0u);
+    EXPECT_EQ(Position(file), 0u);
+}
+
+TEST(CFile64, LengthOfAWrittenFileAndThePointerBackAtTheStart)
+{
+    TempFile temp;
+    CFile64 file;
+    ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary));
+    const std::string data(1000, 'x');
+    file.Write(data.data(), static_cast<UINT>(data.size()));
+    EXPECT_EQ(file.GetLength64(), 1000u);
+    EXPECT_EQ(Position(file), 0u);
+}
+
+TEST(CFile64, NoOpenFileReportsFailureWithAllBitsSet)
+{
+    CFile64 file;
+    EXPECT_EQ(file.GetLength64(), CFile64::kLengthFailed);
+    EXPECT_EQ(CFile64::kLengthFailed, 0xFFFFFFFFFFFFFFFFULL);
+}
+
+TEST(Utf8Helpers, LengthsInBytesNotCharacters)
+{
+    struct Case { const wchar_t* text; int bytes; };
+    const Case cases[] = {
+        {L"\u00e9\u20acA", 6},     // 2 + 3 + 1
+        {L"", 0},
+        {L"plain", 5},
+        {L"\U0001F600", 4},        // a surrogate pair is one four-byte character
+        {L"\r\n--b--", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(GetUtf8Length(CString(c.text)), c.bytes);
+    }
+}
+
+TEST(Utf8Helpers, WriteStringAsUtf8WritesTheBytesWithoutTerminator)
+{
+    RecordingFile file;
+    WriteStringAsUtf8(&file, CString(L"\u00e9\u20acA"));
+    EXPECT_EQ(file.bytes, std::string("\xC3\xA9\xE2\x82\xAC" "A"));
+    EXPECT_EQ(file.writes, 1);
+
+    WriteStringAsUtf8(&file, CString());
+    EXPECT_EQ(file.writes, 1);   // nothing for an empty text
+    WriteStringAsUtf8(nullptr, CString(L"x"));   // nor for no file
+}

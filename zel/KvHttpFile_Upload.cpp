@@ -1,0 +1,515 @@
+// Multipart upload of the transfer object: one file posted over WinINet, framed by the form's
+// preamble and postamble, with progress, redirects and the server's error answers.
+#include "zel/KvHttpFile.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CKvZELException.h"
+#include "logging/basic_log.h"
+#include "res/resource.h"
+#include "zel/CFile64.h"
+#include "zel/CKvNetworkStatistics.h"
+#include "zel/KvGlobal.h"
+#include "zel/KvSettings.h"
+#include "zel/KvSystemManager.h"
+#include "zel/xmlhelper.h"
+
+namespace {
+
+constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
+constexpr HRESULT kBodyTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+constexpr HRESULT kFileEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+constexpr ULONGLONG kMaxBodyLength = 0x7fffffffULL;   // lengths are 32-bit signed on the wire
+
+void LogUpload(LPCWSTR format, const CString& text)
+{
+    CString line;
+    line.Format(format, static_cast<LPCWSTR>(text));
+    LOG_WRITE(line);
+}
+
+// Until the login dialog is there to show the page, the error box shows its text.
+void ShowHtmlInErrorBox(const CString& html)
+{
+    ReportZELError(L"KvHttpFile", __LINE__, 1, IDS_SERVICE_ERROR, html);
+}
+
+CKvHttpFile::HtmlAnswerViewer g_pfnHtmlAnswerViewer = ShowHtmlInErrorBox;
+
+bool FileExists(const CString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    CFileFind find;
+    const BOOL found = find.FindFile(path);
+    find.Close();
+    return found != FALSE;
+}
+
+struct CUrlParts
+{
+    DWORD service = AFX_INET_SERVICE_UNK;
+    CString server;
+    CString object;
+    INTERNET_PORT port = 0;
+
+    explicit CUrlParts(const CString& url)
+    {
+        if (!AfxParseURL(url, service, server, object, port))
+            service = AFX_INET_SERVICE_UNK;
+    }
+    bool IsWeb() const { return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS; }
+};
+
+// A location as an absolute URL; a relative one is taken against the URL it was answered for.
+CString AbsoluteLocation(const CString& base, const CString& location)
+{
+    wchar_t combined[INTERNET_MAX_URL_LENGTH + 1] = L"";
+    DWORD length = INTERNET_MAX_URL_LENGTH;
+    if (::UrlCombineW(base, location, combined, &length, 0) != S_OK)
+        return CString();
+    return CString(combined);
+}
+
+// The form carries the user's token and signature: it goes on only to the same host, with the
+// same scheme and port, or from http up to https.
+bool IsAllowedRedirect(const CString& from, const CString& to)
+{
+    const CUrlParts source(from);
+    const CUrlParts target(to);
+    if (!source.IsWeb() || !target.IsWeb() || source.server.CompareNoCase(target.server) != 0)
+        return false;
+    if (source.service == target.service)
+        return source.port == target.port;
+    return source.service == AFX_INET_SERVICE_HTTP && target.service == AFX_INET_SERVICE_HTTPS;
+}
+
+} // namespace
+
+// The handles of one upload, closed in this order on every path: request, connection,
+// session, file.
+class CKvHttpFile::CUploadRequest
+{
+public:
+    ~CUploadRequest()
+    {
+        if (request)
+            request->Close();
+        request.reset();
+        if (connection)
+            connection->Close();
+        connection.reset();
+        if (session)
+            session->Close();
+        session.reset();
+        file.Abort();
+    }
+
+    CFile64 file;
+    ULONGLONG fileSize = 0;
+    std::unique_ptr<CInternetSession> session;
+    std::unique_ptr<CHttpConnection> connection;
+    std::unique_ptr<CHttpFile> request;
+    CComPtr<IStream> answer;
+    IStream** out = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+void CKvHttpFile::AddPreamble(const CString& text, BOOL newPart)
+{
+    if (text.IsEmpty())
+        return;
+    if (newPart) {
+        CString boundaryLine;
+        boundaryLine.Format(m_strPreamble.IsEmpty() ? L"--%s\r\n" : L"\r\n--%s\r\n",
+                            static_cast<LPCWSTR>(m_strBoundary));
+        m_strPreamble += boundaryLine;
+        m_strPreamble += text;
+    } else {
+        m_strPreamble += text;
+        m_strPreamble += L"\r\n";
+    }
+}
+
+void CKvHttpFile::AddPostamble(const CString& text, BOOL newPart)
+{
+    if (text.IsEmpty())
+        return;
+    if (newPart) {
+        CString boundaryLine;
+        boundaryLine.Format(L"\r\n--%s\r\n", static_cast<LPCWSTR>(m_strBoundary));
+        m_strPostamble += boundaryLine;
+    }
+    m_strPostamble += text;
+}
+
+CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer viewer)
+{
+    const HtmlAnswerViewer previous = g_pfnHtmlAnswerViewer;
+    g_pfnHtmlAnswerViewer = viewer ? viewer : ShowHtmlInErrorBox;
+    return previous;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT CKvHttpFile::PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart,
+                              CString contentType, DWORD flags)
+{
+    return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
+}
+
+HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePath, IStream** answer,
+                                 BOOL multipart, const CString& contentType, DWORD flags, int hop)
+{
+    CString url(givenUrl);
+    if (flags & kUploadResolveRedirect) {
+        url = ResolveRedirect(givenUrl);
+        if (url != givenUrl && !IsAllowedRedirect(givenUrl, url)) {
+            LogUpload(L"PostFile: redirect to another host or scheme refused:\n\t%s\n", MaskedUrl(url));
+            return INET_E_REDIRECT_FAILED;
+        }
+    }
+    if (!FileExists(filePath))
+        return E_FAIL;
+    if ((flags & kUploadCheckOnline) && CKvSystemManager::IsOffline(url, TRUE, TRUE, nullptr))
+        return kOfflineResult;
+
+    m_TransferState.Reset();
+    m_TransferState.m_strFileName = GetFileNameOfPath(filePath, TRUE);
+    m_TransferState.m_strFolder = GetDirOfPath(filePath, TRUE);
+    m_TransferState.m_strUrl = url;
+
+    CString redirect;
+    HRESULT hr = E_FAIL;
+    {
+        CUploadRequest upload;
+        upload.out = answer;
+        if (!upload.file.Open(filePath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
+            return E_FAIL;
+        hr = SendUpload(upload, url, multipart, contentType, flags, hop, redirect);
+    }
+    if (redirect.IsEmpty())
+        return hr;
+
+    if (hop >= kMaxRedirects) {
+        LogUpload(L"PostFile: too many redirects in a row, stopped at:\n\t%s\n", MaskedUrl(redirect));
+        return INET_E_REDIRECT_FAILED;
+    }
+    return PostFileHop(redirect, filePath, answer, multipart, contentType, flags & ~kUploadResolveRedirect, hop + 1);
+}
+
+// Steps after the file is open; exceptions end here with the result recorded so far.
+HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL multipart,
+                                const CString& contentType, DWORD flags, int hop, CString& redirect)
+{
+    HRESULT recorded = S_OK;
+    try {
+        const CUrlParts parts(url);
+        DWORD requestFlags = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+        if (parts.service == AFX_INET_SERVICE_HTTPS) {
+            PrimeHttpsHost(url);
+            requestFlags |= INTERNET_FLAG_SECURE;
+        } else if (parts.service != AFX_INET_SERVICE_HTTP) {
+            return E_FAIL;
+        }
+
+        upload.session.reset(new CInternetSession(m_strUserAgent, 1, PRE_CONFIG_INTERNET_ACCESS));
+        upload.session->SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(GetTransferTimeout()));
+        upload.session->SetOption(INTERNET_OPTION_CONNECT_RETRIES, static_cast<DWORD>(GetTransferRetries()));
+        upload.connection.reset(upload.session->GetHttpConnection(parts.server, parts.port));
+        upload.request.reset(upload.connection->OpenRequest((flags & kUploadPut) ? CHttpConnection::HTTP_VERB_PUT
+                                                                                  : CHttpConnection::HTTP_VERB_POST,
+                                                            parts.object, nullptr, 1, nullptr, nullptr, requestFlags));
+        // A stalled server must end the upload; the connect time-out alone does not (Wine
+        // ignores it), and these hold only when set on the request.
+        const DWORD timeout = static_cast<DWORD>(GetTransferTimeout());
+        upload.request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, timeout);
+        upload.request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
+
+        upload.fileSize = upload.file.GetLength64();
+        if (upload.fileSize == CFile64::kLengthFailed) {
+            LogUpload(L"PostFile: the size of %s is not known\n", upload.file.GetFilePath());
+            return E_FAIL;
+        }
+        m_TransferState.m_nBytesTotal = upload.fileSize;
+        if (upload.fileSize == 0)
+            return E_FAIL;
+
+        DWORD total = 0;
+        HRESULT hr = AddUploadHeaders(*upload.request, multipart, contentType, upload.fileSize, hop, total);
+        if (FAILED(hr))
+            return hr;
+        upload.request->SendRequestEx(total, HSR_INITIATE, 1);
+        hr = SendUploadBody(upload, multipart, recorded);
+        if (FAILED(hr))
+            return hr;
+
+        upload.request->EndRequest(0, nullptr, 1);
+        DWORD status = 0;
+        if (!upload.request->QueryInfoStatusCode(status))
+            return E_FAIL;
+        return HandleUploadAnswer(upload, url, status, flags, redirect);
+    } catch (CInternetException* e) {
+        LogUpload(L"PostFile: %s\n", CKvSystemManager::GetWinINetErrorText(e->m_dwError));
+        e->Delete();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    // A broken transfer has no answer: it never ends as a success.
+    redirect.Empty();
+    return FailureOr(recorded, E_FAIL);
+}
+
+HRESULT CKvHttpFile::AddUploadHeaders(CHttpFile& request, BOOL multipart, const CString& contentType,
+                                      ULONGLONG fileSize, int hop, DWORD& total)
+{
+    if (multipart) {
+        // A repeated upload after a redirect sends the same body: the default part and the
+        // closing line are there from the first one.
+        if (m_strPreamble.IsEmpty()) {
+            CString part;
+            part.Format(L"--%s\r\n"
+                        L"Content-Disposition: form-data; name=\"userfile\"; filename=\"%s\"\r\n"
+                        L"Content-Type: application/octet-stream\r\n"
+                        L"Content-Length: %I64u\r\n"
+                        L"\r\n",
+                        static_cast<LPCWSTR>(m_strBoundary), static_cast<LPCWSTR>(m_TransferState.m_strFileName),
+                        fileSize);
+            m_strPreamble = part;
+        }
+        if (hop == 0) {
+            CString closing;
+            closing.Format(L"\r\n--%s--", static_cast<LPCWSTR>(m_strBoundary));
+            AddPostamble(closing, FALSE);
+        }
+    }
+
+    // Outside multipart mode the postamble is not sent, so it is not counted either.
+    const ULONGLONG length = static_cast<ULONGLONG>(GetUtf8Length(m_strPreamble))
+                             + (multipart ? static_cast<ULONGLONG>(GetUtf8Length(m_strPostamble)) : 0) + fileSize;
+    if (length > kMaxBodyLength) {
+        CString line;
+        line.Format(L"PostFile: a body of %I64u bytes is too large to announce, refused\n", length);
+        LOG_WRITE(line);
+        return kBodyTooLarge;
+    }
+    total = static_cast<DWORD>(length);
+
+    for (INT_PTR i = 0; i < m_arrExtraHeaders.GetSize(); ++i) {
+        if (!m_arrExtraHeaders[i].IsEmpty())
+            request.AddRequestHeaders(m_arrExtraHeaders[i], HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+    }
+    CString header;
+    if (multipart) {
+        header.Format(L"Content-Type: %s; boundary=%s\r\n", static_cast<LPCWSTR>(contentType),
+                      static_cast<LPCWSTR>(m_strBoundary));
+        if (!request.AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW))
+            return E_FAIL;
+    }
+    header.Format(L"Content-Length: %d\r\n", static_cast<int>(total));
+    if (!request.AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW))
+        return E_FAIL;
+    return S_OK;
+}
+
+// The preamble, exactly the announced bytes of the file with progress, and the postamble.
+HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRESULT& recorded)
+{
+    const int bufferSize = GetTransferBufferSize();
+    std::vector<BYTE> buffer(static_cast<size_t>(bufferSize), 0);
+
+    WriteStringAsUtf8(upload.request.get(), m_strPreamble);
+
+    CKvNetworkStatistics statistics;
+    statistics.Start(upload.fileSize);
+    ULONGLONG done = 0;
+    while (done < upload.fileSize) {
+        const ULONGLONG left = upload.fileSize - done;
+        const UINT wanted = left < buffer.size() ? static_cast<UINT>(left) : static_cast<UINT>(buffer.size());
+        const UINT read = upload.file.Read(buffer.data(), wanted);
+        if (read == 0) {
+            LogUpload(L"PostFile: %s ended before its announced size\n", upload.file.GetFilePath());
+            return kFileEndedEarly;
+        }
+        upload.request->Write(buffer.data(), read);
+        done += read;
+        m_TransferState.m_nBytesDone = done;
+        m_TransferState.m_nPercent = static_cast<UINT>(done * 100 / upload.fileSize);
+        statistics.Update(done);
+        m_TransferState.m_strTimeLeft = statistics.GetTimeLeftText();
+        m_TransferState.m_strRate = statistics.GetRateText();
+
+        const UINT percent = m_TransferState.m_nPercent;
+        if ((percent != 0 && statistics.IsCallbackDue()) || percent == 100) {
+            recorded = m_TransferState.m_pOwner->OnUploadProgress(m_TransferState.m_pOwner,
+                                                                   static_cast<BYTE>(percent), 100);
+            if (FAILED(recorded))
+                return recorded;
+        }
+    }
+
+    if (multipart)
+        WriteStringAsUtf8(upload.request.get(), m_strPostamble);
+    return S_OK;
+}
+
+namespace {
+
+// The whole answer into a new memory stream, left after its last byte.
+HRESULT ReadAnswer(CHttpFile& request, size_t bufferSize, CComPtr<IStream>& stream)
+{
+    HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    if (FAILED(hr))
+        return hr;
+    std::vector<BYTE> buffer(bufferSize, 0);
+    for (;;) {
+        const UINT read = request.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (read == 0)
+            return S_OK;
+        ULONG written = 0;
+        hr = stream->Write(buffer.data(), read, &written);
+        if (written < read)
+            return CKvHttpFile::FailureOr(hr, E_FAIL);
+    }
+}
+
+// The parser does not honour the ban on document type declarations: an answer that carries one
+// is refused before its entities can expand. The stream is back at its start afterwards.
+bool StreamDeclaresDtd(IStream* stream)
+{
+    std::vector<BYTE> bytes;
+    BYTE chunk[4096];
+    for (;;) {
+        ULONG read = 0;
+        if (FAILED(stream->Read(chunk, sizeof(chunk), &read)) || read == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    const LARGE_INTEGER start = {};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return XmlBytesDeclareDtd(bytes.data(), bytes.size());
+}
+
+// The answer as text in the thread's code page, the stream left at its start; the logged copy
+// has the user's token masked.
+CString AnswerText(IStream* stream, bool log)
+{
+    std::string bytes;
+    const LARGE_INTEGER start = {};
+    if (stream && SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) {
+        char chunk[4096];
+        ULONG read = 0;
+        while (SUCCEEDED(stream->Read(chunk, sizeof(chunk), &read)) && read != 0)
+            bytes.append(chunk, read);
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    }
+    bytes.resize(strnlen(bytes.data(), bytes.size()));
+    CString text;
+    const int length = ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (length > 0) {
+        std::vector<wchar_t> wide(static_cast<size_t>(length));
+        ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
+        text = CString(wide.data(), length);
+    }
+    if (log) {
+        CString masked(text);
+        MaskAnswerText(masked);
+        LOG_WRITE(static_cast<LPCWSTR>(masked));
+    }
+    return text;
+}
+
+bool IsRedirectStatus(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303;
+}
+
+} // namespace
+
+HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
+                                        CString& redirect)
+{
+    const HRESULT hr = ReadAnswer(*upload.request, static_cast<size_t>(GetTransferBufferSize()), upload.answer);
+    if (FAILED(hr))
+        return hr;
+
+    if (status == 200 || status == 201) {
+        if (upload.out)
+            *upload.out = upload.answer.Detach();
+        return S_OK;
+    }
+
+    if (IsRedirectStatus(status)) {
+        const CString location = GetLocationFromResponse(upload.request.get());
+        if (location.IsEmpty()) {
+            LogUpload(L"PostFile: redirect without a location from:\n\t%s\n", MaskedUrl(url));
+            return INET_E_REDIRECT_FAILED;
+        }
+        const CString target = AbsoluteLocation(url, location);
+        if (target.IsEmpty() || !IsAllowedRedirect(url, target)) {
+            LogUpload(L"PostFile: redirect to another host or scheme refused:\n\t%s\n", MaskedUrl(location));
+            return INET_E_REDIRECT_FAILED;
+        }
+        redirect = target;
+        return S_OK;
+    }
+
+    const CString text = AnswerText(upload.answer, true);
+    if (flags & kUploadShowErrors) {
+        CString lower(text);
+        lower.MakeLower();
+        if (lower.Find(L"<html>") >= 0)
+            g_pfnHtmlAnswerViewer(text);
+        else
+            ReportZELError(L"KvHttpFile", __LINE__, 1, IDS_SERVICE_ERROR, text);
+    }
+    return E_FAIL;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT CKvHttpFile::Upload(CString& url, CString& filePath, IXMLDOMDocument** out, BOOL multipart,
+                            CString contentType, DWORD flags)
+{
+    if (!out)
+        return E_FAIL;
+    CComPtr<IStream> answer;
+    const HRESULT posted = PostFile(url, filePath, &answer, multipart, contentType, flags);
+    CComPtr<IXMLDOMDocument> document;
+    if (!answer || FAILED(CreateXmlDocument(document)) || !document)
+        return posted;
+
+    HRESULT hr = E_FAIL;
+    try {
+        PrepareXmlDocument(document);
+        const LARGE_INTEGER start = {};
+        hr = answer->Seek(start, STREAM_SEEK_SET, nullptr);
+        if (SUCCEEDED(hr)) {
+            hr = E_FAIL;
+            if (!StreamDeclaresDtd(answer)) {
+                VARIANT_BOOL loaded = VARIANT_FALSE;
+                hr = document->load(CComVariant(static_cast<IUnknown*>(answer.p)), &loaded);
+                CComPtr<IXMLDOMDocumentType> doctype;
+                if (SUCCEEDED(hr) && loaded == VARIANT_TRUE
+                    && !(SUCCEEDED(document->get_doctype(&doctype)) && doctype)) {
+                    LOG_WRITE_XML(document);
+                    *out = document.Detach();
+                    return hr;
+                }
+            }
+        }
+    } catch (CException* e) {
+        e->Delete();
+    }
+
+    CString text = AnswerText(answer, false);
+    MaskAnswerText(text);
+    LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
+    return FAILED(hr) ? hr : E_FAIL;
+}
