@@ -101,6 +101,11 @@ public:
     static CString FindLocationHeader(CStringArray& lines);
     static CString GetLocationFromResponse(CHttpFile* request);
 
+    // Reachability (KvHttpFile_Reachability.cpp) ---------------------------------------------
+    // TRUE when the URL's host resolves and the ICMP machinery works; an https host is primed
+    // first. Hosts found reachable are remembered until the last instance goes.
+    static BOOL IsServerReachable(LPCWSTR url);
+
     static constexpr int kMaxRedirects = 10;
     static constexpr DWORD kFlagShowMessages = 0x1;
     static constexpr DWORD kFlagCheckOnline = 0x2;

@@ -6,7 +6,7 @@
 #include "app/CKorvaZELApp.h"
 #include "logging/basic_log.h"
 #include "res/resource.h"
-#include "zel/CPing.h"
+#include "zel/KvHttpFile.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 
@@ -241,7 +241,7 @@ BOOL CKvSystemManager::IsOffline(LPCWSTR url, BOOL showMessage, BOOL goOnline, H
             LOG_WRITE(LastErrorText());
         LOG_WRITE(ConnectedStateText(connected, flags));
 
-        bool online = CPing::IsServerReachable(url) != FALSE;
+        bool online = CKvHttpFile::IsServerReachable(url) != FALSE;
         if (!online)
             LOG_WRITE(LastErrorText());
         online = online && (flags & INTERNET_CONNECTION_OFFLINE) == 0;
@@ -251,7 +251,7 @@ BOOL CKvSystemManager::IsOffline(LPCWSTR url, BOOL showMessage, BOOL goOnline, H
                 GoOnline(url ? url : L"", parent);   // the module has no main window of its own
             else
                 SetInternetOffline(FALSE, TRUE);
-            online = CPing::IsServerReachable(url) != FALSE;
+            online = CKvHttpFile::IsServerReachable(url) != FALSE;
             if (!online)
                 LOG_WRITE(LastErrorText());
         }

@@ -61,6 +61,8 @@ void RecordXml(C_BasicLog_Log* log, int level, LPCWSTR title, IUnknown* document
 TEST_F(LogWriteTest, XmlFormHandsTitleAndDocumentToTheWriter)
 {
     IUnknown* const document = reinterpret_cast<IUnknown*>(0x1234);
+    // Whether the XML helpers are linked in depends on what else the program uses.
+    const BasicLog_XmlWriter linked = BasicLog_SetXmlWriter(nullptr);
     LOG_WRITE_XML(document);
     const int line = __LINE__ - 1;
     const std::wstring title = KvFormatting::ToString(L"LOG_WRITE_XML[File: LogWriteTest.cpp Line: %d]", line);
@@ -68,10 +70,10 @@ TEST_F(LogWriteTest, XmlFormHandsTitleAndDocumentToTheWriter)
     EXPECT_EQ(out.Texts(), (Texts{L"\t" + title, L"\t"}));
 
     g_xmlCalls.clear();
-    const BasicLog_XmlWriter previous = BasicLog_SetXmlWriter(&RecordXml);
+    BasicLog_SetXmlWriter(&RecordXml);
     LOG_WRITE_XML(document);
     const int secondLine = __LINE__ - 1;
-    BasicLog_SetXmlWriter(previous);
+    BasicLog_SetXmlWriter(linked);
     ASSERT_EQ(g_xmlCalls.size(), 1u);
     EXPECT_EQ(g_xmlCalls[0].log, &log);
     EXPECT_EQ(g_xmlCalls[0].level, LOG_DEBUG);

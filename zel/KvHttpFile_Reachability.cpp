@@ -1,0 +1,54 @@
+// The reachability check of the online check: a host counts as reachable when its name
+// resolves and the ICMP machinery works; each host found reachable is remembered.
+#include "zel/KvHttpFile.h"
+
+#include "logging/basic_log.h"
+#include "zel/CPing.h"
+#include "zel/KvSystemManager.h"
+
+namespace {
+
+constexpr DWORD kConnectTimeout = 5000;    // ms
+constexpr DWORD kConnectRetries = 1;
+
+} // namespace
+
+BOOL CKvHttpFile::IsServerReachable(LPCWSTR url)
+{
+    try {
+        CInternetSession session(CKvSystemManager::GetUserAgent(), 1, PRE_CONFIG_INTERNET_ACCESS);
+        session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeout);
+        session.SetOption(INTERNET_OPTION_CONNECT_RETRIES, kConnectRetries);
+
+        DWORD service = AFX_INET_SERVICE_UNK;
+        CString host;
+        CString object;
+        INTERNET_PORT port = 0;
+        if (url == nullptr || !AfxParseURL(url, service, host, object, port))
+            host.Empty();
+        if (service == AFX_INET_SERVICE_HTTPS)
+            PrimeHttpsHost(url);
+
+        // An empty name would resolve to this machine: no host is not a reachable host.
+        if (host.IsEmpty())
+            return FALSE;
+        CStringList& reachable = GetReachableHosts();
+        if (reachable.Find(host))
+            return TRUE;
+
+        CPing ping(CPing::LoadConfiguredLibrary());
+        if (ping.Ping(host) != CPing::kSent)
+            return FALSE;
+        reachable.AddHead(host);
+        return TRUE;
+    } catch (CInternetException* e) {
+        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
+        e->Delete();
+        return FALSE;
+    } catch (CException* e) {
+        e->Delete();
+        return FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
