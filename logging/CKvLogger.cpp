@@ -2,6 +2,7 @@
 
 #include "app/CKorvaZELApp.h"
 #include "app/CKvHook.h"
+#include "logging/C_BasicLog_LogOut_File_Delayed.h"
 
 #include <algorithm>
 #include <new>
@@ -111,22 +112,19 @@ void CKvLogger::InitFileOutput(LPCWSTR logfileDefault, int loglevelDefault, BOOL
     const DWORD maxSize = static_cast<DWORD>(SettingInt(L"logmaxsize", static_cast<int>(logmaxsizeDefault)));
     if (!logfile.IsEmpty()) {
         m_pFileOutput = CreateFileOutput(logfile, delayed, level, minSize, maxSize);
-        if (m_pFileOutput)
-            AddOutput(m_pFileOutput);
-        else
-            BasicLog_Write(&m_log, LOG_WARNING, L"no log file output available for %s",
-                           static_cast<LPCWSTR>(logfile));
+        AddOutput(m_pFileOutput);
     }
     m_pStarted = &m_multiplier;
     m_log.ReplaceOutput(&m_multiplier);
 }
 
-// The module has no log file output yet. When it has: Shutdown deletes the output from
-// ExitInstance, inside the loader lock, so its destruction must not wait for a writer thread.
-C_BasicLog_LogOut* CKvLogger::CreateFileOutput(const CString& /*path*/, BOOL /*delayed*/,
-                                               int /*level*/, DWORD /*minSize*/, DWORD /*maxSize*/)
+C_BasicLog_LogOut* CKvLogger::CreateFileOutput(const CString& path, BOOL delayed, int level,
+                                               DWORD minSize, DWORD maxSize)
 {
-    return nullptr;
+    const CString password = SettingString(L"logpassword", C_BasicLog_LogOut_File::kDefaultPassword);
+    if (delayed)
+        return new C_BasicLog_LogOut_File_Delayed(path, level, minSize, maxSize, password);
+    return new C_BasicLog_LogOut_File(path, level, minSize, maxSize, password);
 }
 
 void CKvLogger::Shutdown()

@@ -50,7 +50,7 @@ public:
 
 private:
     void ApplyRingSize(int requested);
-    // The file output for the settings; nullptr while the module has no file output.
+    // The direct or delayed file output; its password is the setting "logpassword".
     static C_BasicLog_LogOut* CreateFileOutput(const CString& path, BOOL delayed, int level,
                                                DWORD minSize, DWORD maxSize);
 

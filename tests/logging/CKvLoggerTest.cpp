@@ -3,6 +3,9 @@
 #include "RecordingOutput.h"
 #include "app/CKorvaZELApp.h"
 #include "logging/CKvLogger.h"
+#include "logging/C_BasicLog_LogOut_File_Delayed.h"
+#include "logging/LogFileTestSupport.h"
+#include "logging/PasswordFileCipher.h"
 
 #include <algorithm>
 #include <memory>
@@ -132,20 +135,38 @@ TEST_F(LoggerTest, RingSizesOutOfRangeAreHeldToItAndLogged)
     }
 }
 
-TEST_F(LoggerTest, ALogFileThatCannotBeMadeIsSaidSo)
+TEST_F(LoggerTest, LogFileSettingsChooseTheDirectOrDelayedOutput)
 {
-    RecordingOutput out;
-    auto app = MakeApp({"logfile=C:\\logs\\korvazel.log", "logdelayed=0", "loglevel=7"});
-    app->AddOutput(&out);
+    kvtest::LogTempFolder dir;
+    const std::string path = dir.Narrow(L"korvazel.log");
+    for (const bool delayed : {false, true}) {
+        ::DeleteFileW(dir.Path(L"korvazel.log").c_str());
+        auto app = MakeApp({"logfile=" + path, std::string("logdelayed=") + (delayed ? "1" : "0"), "loglevel=7"});
+        Init(*app);
+        ASSERT_NE(app->GetFileOutput(), nullptr);
+        EXPECT_EQ(delayed, dynamic_cast<C_BasicLog_LogOut_File_Delayed*>(app->GetFileOutput()) != nullptr);
+        EXPECT_EQ(7, app->GetFileOutput()->GetLevel());
+        BasicLog_Write(g_pBasicLog, LOG_DEBUG, L"to the file %d", static_cast<int>(delayed));
+        app->Shutdown();
+        EXPECT_EQ(app->GetFileOutput(), nullptr);
+        const std::string text = kvtest::ReadBytes(dir.Path(L"korvazel.log"));
+        const std::wstring wide(reinterpret_cast<const wchar_t*>(text.data()), text.size() / 2);
+        EXPECT_NE(std::wstring::npos, wide.find(delayed ? L"to the file 1\r\n" : L"to the file 0\r\n")) << delayed;
+    }
+}
+
+TEST_F(LoggerTest, EncipheredLogUsesThePasswordSetting)
+{
+    kvtest::LogTempFolder dir;
+    C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
+    auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=OTHER"});
     Init(*app);
-    EXPECT_TRUE(app->IsStarted());
-    EXPECT_EQ(app->GetFileOutput(), nullptr);
-    const std::vector<std::wstring> texts = out.Texts();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::wstring& line) {
-        return line.find(L"no log file output available for C:\\logs\\korvazel.log") != std::wstring::npos;
-    }));
-    app->RemoveOutput(&out);
+    BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
     app->Shutdown();
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    EXPECT_FALSE(kvtest::FileExists(dir.Path(L"app.LOG")));
+    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("OTHER", dir.Narrow(L"app.CRP").c_str(),
+                                                 dir.Narrow(L"plain.log").c_str()));
 }
 
 TEST_F(LoggerTest, LoggingStopsWhenShutdownMatchesEveryInit)

@@ -1,0 +1,128 @@
+#include "logging/CDelayedLogBuffers.h"
+
+#include "classlib/CString.h"
+
+#include <cstring>
+#include <new>
+
+CDelayedLogBuffers* CDelayedLogBuffers::Create(const CLogFileAppender& appender, DWORD bytesPerBuffer)
+{
+    CDelayedLogBuffers* buffers = new (std::nothrow) CDelayedLogBuffers(appender, bytesPerBuffer / 2);
+    if (buffers && (!buffers->m_buffers[0] || !buffers->m_buffers[1])) {
+        buffers->Release();
+        return nullptr;
+    }
+    return buffers;
+}
+
+CDelayedLogBuffers::CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity)
+    : m_capacity(capacity), m_appender(appender)
+{
+    ::InitializeCriticalSection(&m_lock);
+    for (wchar_t*& buffer : m_buffers) {
+        buffer = new (std::nothrow) wchar_t[capacity];
+        if (buffer)
+            memset(buffer, 0, capacity * sizeof(wchar_t));
+    }
+}
+
+CDelayedLogBuffers::~CDelayedLogBuffers()
+{
+    for (wchar_t* buffer : m_buffers)
+        delete[] buffer;
+    ::DeleteCriticalSection(&m_lock);
+}
+
+void CDelayedLogBuffers::Release()
+{
+    if (--m_refs == 0)
+        delete this;
+}
+
+bool CDelayedLogBuffers::StartWriter(DWORD* threadId, HANDLE* thread)
+{
+    ++m_refs;
+    m_writerRunning = true;
+    *thread = ::CreateThread(nullptr, 0, &WriterMain, this, 0, threadId);
+    if (*thread)
+        return true;
+    m_writerRunning = false;
+    --m_refs;
+    return false;
+}
+
+bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
+{
+    static const wchar_t kLineEnd[] = L"\r\n";
+    const size_t count = length + 2;
+    if (count >= m_capacity)
+        return false;
+    ::EnterCriticalSection(&m_lock);
+    while (m_fill[m_current] + count >= m_capacity && m_writerRunning) {
+        ::LeaveCriticalSection(&m_lock);
+        ::Sleep(kCycleMs);
+        ::EnterCriticalSection(&m_lock);
+    }
+    const bool copied = m_fill[m_current] + count < m_capacity;
+    if (copied) {
+        wchar_t* const end = m_buffers[m_current] + m_fill[m_current];
+        memcpy(end, line, length * sizeof(wchar_t));
+        memcpy(end + length, kLineEnd, 2 * sizeof(wchar_t));
+        m_fill[m_current] += static_cast<DWORD>(count);
+    }
+    ::LeaveCriticalSection(&m_lock);
+    return copied;
+}
+
+bool CDelayedLogBuffers::BothEmpty()
+{
+    ::EnterCriticalSection(&m_lock);
+    const bool empty = m_fill[0] == 0 && m_fill[1] == 0;
+    ::LeaveCriticalSection(&m_lock);
+    return empty;
+}
+
+void CDelayedLogBuffers::WaitUntilWritten()
+{
+    while (m_writerRunning && !BothEmpty())
+        ::Sleep(kCycleMs / 10);
+}
+
+DWORD WINAPI CDelayedLogBuffers::WriterMain(void* self)
+{
+    static_cast<CDelayedLogBuffers*>(self)->RunWriter();
+    return 0;
+}
+
+// Only this thread touches the buffer that is not current, and its fill.
+void CDelayedLogBuffers::WriteOther()
+{
+    const int other = 1 - m_current;
+    if (m_fill[other] > 0) {
+        const int attempts = m_appender.Append(m_buffers[other], m_fill[other], kWriteAttempts);
+        if (attempts > 1) {
+            CString warning;
+            warning.Format(L"\r\n--->>> Q47 Log: Warning: Try to write to log, errs, anztries=%ld (HD full?)\r\n",
+                           static_cast<long>(attempts));
+            ::OutputDebugStringW(warning);
+        }
+    }
+    m_fill[other] = 0;
+    ::EnterCriticalSection(&m_lock);
+    m_current = other;
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void CDelayedLogBuffers::RunWriter()
+{
+    for (;;) {
+        if (m_stop && BothEmpty())
+            break;
+        WriteOther();
+        WriteOther();
+        if (!m_stop)
+            ::Sleep(kCycleMs);
+    }
+    m_writerRunning = false;
+    Release();
+}

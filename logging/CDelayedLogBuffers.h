@@ -1,0 +1,53 @@
+#pragma once
+// The two buffers of the delayed log file output and its writer thread. The output and the
+// thread each hold a reference, so whichever lets go last frees the buffers: a thread that
+// outlives the output's stop time-out never touches freed memory.
+#include "logging/CLogFileAppender.h"
+
+#include <atomic>
+
+class CDelayedLogBuffers
+{
+public:
+    static constexpr DWORD kCycleMs = 100;
+    static constexpr int kWriteAttempts = 9;
+
+    // Null when a buffer cannot be allocated. One reference, the caller's.
+    static CDelayedLogBuffers* Create(const CLogFileAppender& appender, DWORD bytesPerBuffer);
+
+    // Starts the writer thread, which holds its own reference; false when it cannot start.
+    bool StartWriter(DWORD* threadId, HANDLE* thread);
+    void Release();
+
+    // Copies the line and CR LF into the current buffer, waiting while it is full. False
+    // (nothing copied) when the line can never fit or the writer thread is not running.
+    bool AppendLine(const wchar_t* line, size_t length);
+    // Waits until both buffers have reached the file (or the writer has ended).
+    void WaitUntilWritten();
+
+    void RequestStop() { m_stop = true; }
+    // Cleared by the writer thread itself when it ends.
+    bool IsWriterRunning() const { return m_writerRunning; }
+    DWORD GetCapacity() const { return m_capacity; }
+
+private:
+    CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity);
+    ~CDelayedLogBuffers();
+    CDelayedLogBuffers(const CDelayedLogBuffers&) = delete;
+    CDelayedLogBuffers& operator=(const CDelayedLogBuffers&) = delete;
+
+    static DWORD WINAPI WriterMain(void* self);
+    void RunWriter();
+    bool BothEmpty();
+    void WriteOther();
+
+    CRITICAL_SECTION m_lock;
+    const DWORD m_capacity;          // code units per buffer
+    wchar_t* m_buffers[2] = {};
+    DWORD m_fill[2] = {};
+    int m_current = 0;               // the buffer Append copies to
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_writerRunning{false};
+    std::atomic<LONG> m_refs{1};
+    const CLogFileAppender m_appender;
+};

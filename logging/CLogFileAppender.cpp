@@ -1,0 +1,135 @@
+#include "logging/CLogFileAppender.h"
+
+#include <io.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMovePieceBytes = 65536;
+constexpr wchar_t kByteOrderMark = 0xFEFF;
+
+struct FileCloser
+{
+    void operator()(FILE* file) const { fclose(file); }
+};
+using CFilePtr = std::unique_ptr<FILE, FileCloser>;
+
+bool IsLineEnd(wchar_t unit)
+{
+    return unit == L'\r' || unit == L'\n';
+}
+
+// Offset of the first code unit after the first line end at or after the start; -1 when the
+// file ends first or a read fails.
+long long FirstKeptUnit(FILE* file, long long start)
+{
+    if (_fseeki64(file, start, SEEK_SET) != 0)
+        return -1;
+    wchar_t unit = 0;
+    do {
+        if (fread(&unit, sizeof(unit), 1, file) != 1)
+            return -1;
+    } while (!IsLineEnd(unit));
+    do {
+        if (fread(&unit, sizeof(unit), 1, file) != 1)
+            return -1;
+    } while (IsLineEnd(unit));
+    return _ftelli64(file) - static_cast<long long>(sizeof(unit));
+}
+
+// Moves the bytes from the offset to the end to the start of the file; the moved length, or
+// -1 when a step failed.
+long long MoveToStart(FILE* file, long long from)
+{
+    std::vector<char> piece;
+    try {
+        piece.resize(kMovePieceBytes);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    long long written = 0;
+    for (;;) {
+        if (_fseeki64(file, from + written, SEEK_SET) != 0)
+            return -1;
+        const size_t got = fread(piece.data(), 1, piece.size(), file);
+        if (got == 0)
+            return ferror(file) ? -1 : written;
+        if (_fseeki64(file, written, SEEK_SET) != 0 || fwrite(piece.data(), 1, got, file) != got)
+            return -1;
+        written += static_cast<long long>(got);
+    }
+}
+
+} // namespace
+
+CLogFileAppender::CLogFileAppender(const std::wstring& path, DWORD minimumSize, DWORD maximumSize)
+    : m_path(path), m_minimumSize(minimumSize & ~DWORD(1)), m_maximumSize(maximumSize)
+{
+}
+
+bool CLogFileAppender::NeedsCutBack(FILE* file) const
+{
+    const long long minimum = m_minimumSize, maximum = m_maximumSize;
+    if ((minimum == 0 && maximum == 0) || static_cast<int>(m_minimumSize) >= static_cast<int>(m_maximumSize))
+        return false;
+    return _filelengthi64(_fileno(file)) > maximum;
+}
+
+void CLogFileAppender::CutBack() const
+{
+    CFilePtr file(_wfopen(m_path.c_str(), L"r+b"));
+    if (!file)
+        return;
+    const long long length = _filelengthi64(_fileno(file.get()));
+    if (length < 0)
+        return;
+    // Whole code units from the start of the file, so no unit is split.
+    const long long start = (length > m_minimumSize ? length - m_minimumSize : 0) & ~1LL;
+    const long long kept = FirstKeptUnit(file.get(), start);
+    if (kept < 0)
+        return;
+    const long long moved = MoveToStart(file.get(), kept);
+    if (moved < 0 || fflush(file.get()) != 0)
+        return;
+    _chsize_s(_fileno(file.get()), moved);
+}
+
+FILE* CLogFileAppender::OpenForAppend() const
+{
+    const bool existed = ::GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    FILE* file = _wfopen(m_path.c_str(), L"a+b");
+    if (!file)
+        return nullptr;
+    if (!existed)
+        fwrite(&kByteOrderMark, sizeof(kByteOrderMark), 1, file);
+    if (!NeedsCutBack(file))
+        return file;
+    fclose(file);
+    CutBack();
+    return _wfopen(m_path.c_str(), L"a+b");
+}
+
+int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) const
+{
+    CFilePtr file(OpenForAppend());
+    if (!file)
+        return 0;
+    // Unbuffered, so each attempt's count is what reached the file.
+    setvbuf(file.get(), nullptr, _IONBF, 0);
+    size_t done = 0;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        done += fwrite(units + done, sizeof(wchar_t), count - done, file.get());
+        if (done == count)
+            return attempt;
+        clearerr(file.get());
+    }
+    return attempts + 1;
+}
+
+bool CLogFileAppender::AppendLine(LPCWSTR line) const
+{
+    std::wstring text(line);
+    text += L"\r\n";
+    return Append(text.data(), text.size()) == 1;
+}

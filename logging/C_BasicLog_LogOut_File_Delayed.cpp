@@ -1,0 +1,77 @@
+#include "logging/C_BasicLog_LogOut_File_Delayed.h"
+
+#include <cwchar>
+
+C_BasicLog_LogOut_File_Delayed::C_BasicLog_LogOut_File_Delayed(LPCWSTR path, int level, DWORD minimumSize,
+                                                               DWORD maximumSize, LPCWSTR password)
+    : C_BasicLog_LogOut_File(path, level, minimumSize, maximumSize, password),
+      m_buffers(CDelayedLogBuffers::Create(Appender(), BufferBytesForLevel(level)))
+{
+    if (!m_buffers)
+        return;
+    DWORD threadId = 0;
+    HANDLE thread = nullptr;
+    if (!m_buffers->StartWriter(&threadId, &thread)) {
+        m_buffers->Release();
+        m_buffers = nullptr;
+        return;
+    }
+    m_thread.Attach(thread);
+    CString message;
+    message.Format(L"*beginthread* tid=0x%08lx (pid=0x%08lx) C_BasicLog_LogOut_File_Delayed(filename=%s)\r\n",
+                   threadId, ::GetCurrentProcessId(), path ? path : L"");
+    ::OutputDebugStringW(message);
+}
+
+C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
+{
+    if (!m_buffers)
+        return;
+    if (WriterAlive()) {
+        m_buffers->RequestStop();
+        for (DWORD waited = 0; waited < kStopTimeoutMs && m_buffers->IsWriterRunning() && WriterAlive();
+             waited += CDelayedLogBuffers::kCycleMs)
+            ::Sleep(CDelayedLogBuffers::kCycleMs);
+    }
+    // A writer still running keeps the buffers alive through its own reference.
+    m_buffers->Release();
+    m_buffers = nullptr;
+}
+
+bool C_BasicLog_LogOut_File_Delayed::WriterAlive() const
+{
+    DWORD exitCode = 0;
+    return ::GetThreadPriority(m_thread.Get()) != THREAD_PRIORITY_ERROR_RETURN &&
+           ::GetExitCodeThread(m_thread.Get(), &exitCode) && exitCode == STILL_ACTIVE;
+}
+
+DWORD C_BasicLog_LogOut_File_Delayed::BufferBytesForLevel(int level)
+{
+    switch (level) {
+    case 5:
+        return 524288;
+    case 6:
+        return 1048576;
+    case 7:
+    case 8:
+    case 9:
+        return 4194304;
+    default:
+        return 262144;
+    }
+}
+
+void C_BasicLog_LogOut_File_Delayed::Write(int level, LPCWSTR line)
+{
+    if (GetLevel() < level || !line)
+        return;
+    if (!m_buffers) {
+        C_BasicLog_LogOut_File::Write(level, line);
+        return;
+    }
+    if (m_buffers->AppendLine(line, wcslen(line)))
+        return;
+    // Longer than a buffer, or no writer: directly, after what is buffered.
+    m_buffers->WaitUntilWritten();
+    C_BasicLog_LogOut_File::Write(level, line);
+}

@@ -1,0 +1,231 @@
+#include "logging/CInfoZip.h"
+#include "logging/LogFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using kvtest::FileExists;
+using kvtest::LogTempFolder;
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
+
+namespace {
+
+// The stand-in library that CInfoZip loads from the test program's folder.
+class StandInZip
+{
+public:
+    StandInZip()
+        : m_library(::LoadLibraryW(kvtest::BesideTestProgram(CInfoZip::kLibraryName).c_str()))
+    {
+        Reset(S_OK, FALSE);
+    }
+    ~StandInZip()
+    {
+        if (m_library)
+            ::FreeLibrary(m_library);
+    }
+    StandInZip(const StandInZip&) = delete;
+    StandInZip& operator=(const StandInZip&) = delete;
+
+    bool Loaded() const { return m_library != nullptr; }
+    void Reset(HRESULT result, BOOL nullInstance)
+    {
+        if (auto reset = Export<void (*)(HRESULT, BOOL)>("StandInReset"))
+            reset(result, nullInstance);
+    }
+    std::wstring Calls() { return Export<const wchar_t* (*)()>("StandInCalls")(); }
+    LONG LiveObjects() { return Export<LONG (*)()>("StandInLiveObjects")(); }
+
+private:
+    template <typename F>
+    F Export(const char* name)
+    {
+        return reinterpret_cast<F>(::GetProcAddress(m_library, name));
+    }
+    HMODULE m_library;
+};
+
+class InfoZipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_zip.Loaded()); }
+    void TearDown() override
+    {
+        CInfoZip::SetLibraryFolder(nullptr);
+        EXPECT_EQ(0, m_zip.LiveObjects());
+    }
+
+    StandInZip m_zip;
+    LogTempFolder m_dir;
+    CInfoZip m_info;
+};
+
+std::wstring Wide(const CString& text)
+{
+    return std::wstring(static_cast<LPCWSTR>(text));
+}
+
+} // namespace
+
+TEST_F(InfoZipTest, ZipAndUnzipRoundTripThroughTheLibrary)
+{
+    WriteBytes(m_dir.Path(L"app.CRP"), "enciphered bytes");
+    const std::wstring archive = m_dir.Path(L"app.ZIP");
+    const std::wstring file = m_dir.Path(L"app.CRP");
+    LPCWSTR files[] = {file.c_str()};
+    ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+    EXPECT_EQ(L"CreateZipInstance\nAdd(" + archive + L"|" + file + L"|1)\n", m_zip.Calls());
+    ASSERT_EQ(1u, m_info.GetFiles().size());
+    EXPECT_EQ(file, Wide(m_info.GetFiles()[0]));   // the second name outside mode 3
+    EXPECT_EQ(0u, m_info.GetMode());              // OnEnd came
+
+    ::DeleteFileW(file.c_str());
+    m_zip.Reset(S_OK, FALSE);
+    ASSERT_TRUE(m_info.Unzip(archive.c_str(), m_dir.Folder().c_str()));
+    EXPECT_EQ(L"CreateZipInstance\nExtract(" + archive + L"|" + m_dir.Folder() + L")\n", m_zip.Calls());
+    EXPECT_EQ("enciphered bytes", ReadBytes(file));
+    ASSERT_EQ(1u, m_info.GetFiles().size());
+    EXPECT_EQ(file, Wide(m_info.GetFiles()[0]));   // the first name in mode 3
+}
+
+TEST_F(InfoZipTest, WildcardEntryBecomesTheCurrentDirectory)
+{
+    wchar_t current[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    std::wstring expected(current);
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    const std::wstring archive = m_dir.Path(L"all.zip");
+    for (LPCWSTR entry : {L"*.*", L"*.*"}) {
+        m_zip.Reset(S_OK, FALSE);
+        LPCWSTR files[] = {entry};
+        EXPECT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+        EXPECT_EQ(L"CreateZipInstance\nAdd(" + archive + L"|" + expected + L"*.*|1)\n", m_zip.Calls());
+    }
+}
+
+TEST_F(InfoZipTest, SeveralEntriesArePassedAsTheyAre)
+{
+    WriteBytes(m_dir.Path(L"a.txt"), "a");
+    WriteBytes(m_dir.Path(L"b.txt"), "b");
+    const std::wstring a = m_dir.Path(L"a.txt"), b = m_dir.Path(L"b.txt"), archive = m_dir.Path(L"two.zip");
+    LPCWSTR files[] = {a.c_str(), b.c_str()};
+    EXPECT_TRUE(m_info.Zip(archive.c_str(), files, 2));
+    EXPECT_EQ(L"CreateZipInstance\nAdd(" + archive + L"|" + a + L";" + b + L"|2)\n", m_zip.Calls());
+    EXPECT_EQ(2u, m_info.GetFiles().size());
+}
+
+TEST_F(InfoZipTest, BadArgumentsFailWithoutTheLibrary)
+{
+    const std::wstring archive = m_dir.Path(L"x.zip");
+    LPCWSTR files[] = {L""};
+    EXPECT_FALSE(m_info.Zip(nullptr, files, 1));
+    EXPECT_FALSE(m_info.Zip(L"", files, 1));
+    EXPECT_FALSE(m_info.Zip(archive.c_str(), nullptr, 1));
+    EXPECT_FALSE(m_info.Unzip(nullptr, L""));
+    EXPECT_FALSE(m_info.Unzip(archive.c_str(), nullptr));
+    EXPECT_FALSE(m_info.Unzip(archive.c_str(), m_dir.Folder().c_str()));   // no such archive
+    EXPECT_EQ(L"", m_zip.Calls());
+    EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));                    // empty entry
+    EXPECT_EQ(L"CreateZipInstance\n", m_zip.Calls());
+}
+
+TEST_F(InfoZipTest, FailuresOfTheLibraryGiveFalse)
+{
+    WriteBytes(m_dir.Path(L"f.log"), "x");
+    const std::wstring archive = m_dir.Path(L"f.zip"), file = m_dir.Path(L"f.log");
+    LPCWSTR files[] = {file.c_str()};
+    m_zip.Reset(E_FAIL, FALSE);
+    EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));
+    m_zip.Reset(S_OK, TRUE);
+    EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));
+    EXPECT_FALSE(m_info.Unzip(archive.c_str(), m_dir.Folder().c_str()));
+    // A library elsewhere is never looked for through the search path.
+    CInfoZip::SetLibraryFolder(m_dir.Folder().c_str());
+    m_zip.Reset(S_OK, FALSE);
+    EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));
+    EXPECT_EQ(L"", m_zip.Calls());
+}
+
+TEST_F(InfoZipTest, ArchiveWithoutFolderIsLookedForInTheDestination)
+{
+    WriteBytes(m_dir.Path(L"inner.log"), "inner");
+    const std::wstring archive = m_dir.Path(L"named.zip"), file = m_dir.Path(L"inner.log");
+    LPCWSTR files[] = {file.c_str()};
+    ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+    m_zip.Reset(S_OK, FALSE);
+    // The library gets the name as passed in; the stand-in reads it from the current directory.
+    wchar_t current[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
+    const BOOL found = m_info.Unzip(L"named.zip", m_dir.Folder().c_str());
+    const BOOL missing = m_info.Unzip(L"other.zip", m_dir.Folder().c_str());
+    ::SetCurrentDirectoryW(current);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(L"CreateZipInstance\nExtract(named.zip|" + m_dir.Folder() + L")\n", m_zip.Calls());
+}
+
+TEST_F(InfoZipTest, EmptyDestinationIsTheCurrentDirectoryAndMissingFoldersAreMade)
+{
+    WriteBytes(m_dir.Path(L"c.log"), "c");
+    const std::wstring archive = m_dir.Path(L"c.zip"), file = m_dir.Path(L"c.log");
+    LPCWSTR files[] = {file.c_str()};
+    ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+    ::DeleteFileW(file.c_str());
+    wchar_t current[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
+    const BOOL here = m_info.Unzip(archive.c_str(), L"");
+    ::SetCurrentDirectoryW(current);
+    EXPECT_TRUE(here);
+    EXPECT_EQ("c", ReadBytes(file));
+
+    const std::wstring deep = m_dir.Path(L"d1\\d2");
+    EXPECT_TRUE(m_info.Unzip(archive.c_str(), deep.c_str()));
+    EXPECT_EQ("c", ReadBytes(deep + L"\\c.log"));
+}
+
+TEST_F(InfoZipTest, QueryInterfaceAnswersOnlyTheCallback)
+{
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, m_info.QueryInterface(IID_IUnknown, &object));
+    EXPECT_EQ(nullptr, object);
+    EXPECT_EQ(E_NOINTERFACE, m_info.QueryInterface(IID_IKvZipCallback, nullptr));
+    ASSERT_EQ(S_OK, m_info.QueryInterface(IID_IKvZipCallback, &object));
+    EXPECT_EQ(static_cast<IKvZipCallback*>(&m_info), object);
+    EXPECT_EQ(1u, m_info.Release());   // back to the object's own reference
+}
+
+TEST_F(InfoZipTest, OnFileTakesTheNameByModeAndSkipsEmptyOnes)
+{
+    m_info.OnBegin(3);
+    m_info.OnFile(L"first", L"second");
+    m_info.OnFile(L"", L"x");
+    m_info.OnBegin(1);
+    m_info.OnFile(L"first", L"second");
+    m_info.OnFile(L"y", nullptr);
+    ASSERT_EQ(2u, m_info.GetFiles().size());
+    EXPECT_EQ(L"first", Wide(m_info.GetFiles()[0]));
+    EXPECT_EQ(L"second", Wide(m_info.GetFiles()[1]));
+    EXPECT_TRUE(m_info.Reset());
+    EXPECT_TRUE(m_info.GetFiles().empty());
+}
+
+TEST_F(InfoZipTest, ProgressDispatchesWaitingMessages)
+{
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_USER + 7, 0, 0);
+    EXPECT_EQ(S_OK, m_info.OnProgress(1));
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+}
+
+TEST(InfoZipLifetimeTest, ReleaseOfTheLastReferenceDeletesTheObject)
+{
+    CInfoZip* info = new CInfoZip();
+    info->AddRef();
+    EXPECT_EQ(1u, info->Release());
+    EXPECT_EQ(0u, info->Release());   // deleted; a leak or double free would show under checks
+}

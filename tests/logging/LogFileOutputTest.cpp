@@ -1,0 +1,389 @@
+#include "logging/C_BasicLog_LogOut_File.h"
+#include "logging/C_BasicLog_LogOut_File_Delayed.h"
+#include "logging/CInfoZip.h"
+#include "logging/LogFileTestSupport.h"
+#include "logging/PasswordFileCipher.h"
+#include "logging/basic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using kvtest::FileExists;
+using kvtest::LogTempFolder;
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
+
+namespace {
+
+const std::string kBom("\xFF\xFE", 2);
+
+std::string Utf16(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+std::wstring Text(const std::string& bytes)
+{
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
+// Working copies go to the test's folder, not the shared Internet cache.
+class LogFileOutputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { C_BasicLog_LogOut_File::SetWorkingFolder(m_cache.Folder().c_str()); }
+    void TearDown() override { C_BasicLog_LogOut_File::SetWorkingFolder(nullptr); }
+
+    std::wstring Stored(const wchar_t* name) const { return m_dir.Path(name); }
+    std::wstring Working(const wchar_t* name) const { return m_cache.Path(name); }
+    // The plain text of a ".CRP" file deciphered with the default password.
+    std::wstring Deciphered(const wchar_t* name) const
+    {
+        const std::string source = m_dir.Narrow(name);
+        const std::string target = m_cache.Narrow(L"deciphered.bin");
+        EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", source.c_str(), target.c_str()));
+        const std::string bytes = ReadBytes(m_cache.Path(L"deciphered.bin"));
+        ::DeleteFileW(m_cache.Path(L"deciphered.bin").c_str());
+        return Text(bytes.substr(0, 2) == kBom ? bytes.substr(2) : bytes);
+    }
+    void StoreEnciphered(const wchar_t* name, const std::wstring& text) const
+    {
+        WriteBytes(m_cache.Path(L"plain.tmp"), kBom + Utf16(text));
+        ASSERT_EQ(KvCrp::kOk, EncryptFileWithPassword("KVLOG", m_cache.Narrow(L"plain.tmp").c_str(),
+                                                      m_dir.Narrow(name).c_str()));
+        ::DeleteFileW(m_cache.Path(L"plain.tmp").c_str());
+    }
+
+    LogTempFolder m_dir;     // where the configured files live
+    LogTempFolder m_cache;   // stands in for the Internet cache folder
+};
+
+} // namespace
+
+TEST_F(LogFileOutputTest, LowerCaseLogIsPlainAndKeepsItsLevel)
+{
+    {
+        C_BasicLog_LogOut_File out(Stored(L"app.log").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(C_BasicLog_LogOut_File::kPlain, out.GetMode());
+        EXPECT_EQ(Stored(L"app.log"), std::wstring(out.GetWorkingPath()));
+        EXPECT_FALSE(FileExists(Stored(L"app.log")));   // headers only at 255
+        out.Write(LOG_ERR, L"first");
+        out.Write(LOG_WARNING, L"too detailed");
+        out.Write(LOG_EMERG, L"second");
+        out.Write(LOG_EMERG, nullptr);
+        EXPECT_EQ(FALSE, out.IsDisabled());
+        EXPECT_EQ(255u, out.GetMaxDepth());
+        EXPECT_EQ(15u, out.GetPrefixFlags());
+    }
+    EXPECT_EQ(kBom + Utf16(L"first\r\nsecond\r\n"), ReadBytes(Stored(L"app.log")));
+}
+
+TEST_F(LogFileOutputTest, HeaderLinesAtLevel255Only)
+{
+    { C_BasicLog_LogOut_File out(Stored(L"all.LOG").c_str(), 255, 0, 0); }
+    const std::wstring hyphens(57, L'-');
+    EXPECT_EQ(kBom + Utf16(L"\r\n\r\n" + hyphens + L"\r\n   START OF NEW LOGGING INSTANCE\r\n" + hyphens + L"\r\n\r\n"),
+              ReadBytes(Stored(L"all.LOG")));
+    { C_BasicLog_LogOut_File out(Stored(L"some.LOG").c_str(), 254, 0, 0); }
+    EXPECT_FALSE(FileExists(Stored(L"some.LOG")));
+}
+
+TEST_F(LogFileOutputTest, EncipheredLogIsDecipheredIntoTheWorkingCopyAndBack)
+{
+    StoreEnciphered(L"app.CRP", L"old line\r\n");
+    {
+        C_BasicLog_LogOut_File out(Stored(L"app.CRP").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(C_BasicLog_LogOut_File::kEnciphered, out.GetMode());
+        EXPECT_EQ(Working(L"app.LOG"), std::wstring(out.GetWorkingPath()));
+        EXPECT_FALSE(FileExists(Stored(L"app.CRP")));
+        EXPECT_EQ(L"old line\r\n", Text(ReadBytes(Working(L"app.LOG")).substr(2)));
+        out.Write(LOG_ERR, L"new line");
+    }
+    EXPECT_FALSE(FileExists(Working(L"app.LOG")));
+    EXPECT_EQ(L"old line\r\nnew line\r\n", Deciphered(L"app.CRP"));
+}
+
+TEST_F(LogFileOutputTest, OtherExtensionPacksIntoTheZipAndFindsItAgain)
+{
+    {
+        C_BasicLog_LogOut_File out(Stored(L"app.txt").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(C_BasicLog_LogOut_File::kZip, out.GetMode());
+        EXPECT_EQ(Working(L"app.LOG"), std::wstring(out.GetWorkingPath()));
+        EXPECT_EQ(Stored(L"app.CRP"), std::wstring(out.GetEncipheredPath()));
+        out.Write(LOG_ERR, L"first run");
+    }
+    EXPECT_TRUE(FileExists(Stored(L"app.ZIP")));
+    EXPECT_FALSE(FileExists(Stored(L"app.CRP")));
+    EXPECT_FALSE(FileExists(Working(L"app.LOG")));
+    EXPECT_FALSE(FileExists(Stored(L"app.txt")));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"app.txt").c_str(), LOG_ERR, 0, 0);
+        EXPECT_FALSE(FileExists(Stored(L"app.ZIP")));   // unpacked, deciphered, deleted
+        EXPECT_FALSE(FileExists(Stored(L"app.CRP")));
+        out.Write(LOG_ERR, L"second run");
+    }
+    // The stand-in library stores the entry as it is: the ".CRP" bytes follow its local header.
+    const std::string archive = ReadBytes(Stored(L"app.ZIP"));
+    ASSERT_GT(archive.size(), 30u + 7u);
+    EXPECT_EQ("app.CRP", archive.substr(30, 7));
+    CInfoZip zip;
+    ASSERT_TRUE(zip.Unzip(Stored(L"app.ZIP").c_str(), m_dir.Folder().c_str()));
+    EXPECT_EQ(L"first run\r\nsecond run\r\n", Deciphered(L"app.CRP"));
+}
+
+TEST_F(LogFileOutputTest, ZipExtensionIsTheArchiveItself)
+{
+    { C_BasicLog_LogOut_File out(Stored(L"pack.zip").c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"x"); }
+    EXPECT_TRUE(FileExists(Stored(L"pack.ZIP")));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"pack.zip").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(L"x\r\n", Text(ReadBytes(Working(L"pack.LOG")).substr(2)));
+    }
+}
+
+TEST_F(LogFileOutputTest, UndecipherableStoredLogIsKeptAside)
+{
+    WriteBytes(Stored(L"bad.CRP"), std::string(100, 'z'));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"bad.CRP").c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"fresh");
+        const std::wstring text = Text(ReadBytes(Working(L"bad.LOG")).substr(2));
+        EXPECT_NE(std::wstring::npos, text.find(L"could not be deciphered")) << text;
+        EXPECT_NE(std::wstring::npos, text.find(L"fresh\r\n"));
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(Stored(L"bad.unreadable-*.CRP").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    ::FindClose(search);
+    EXPECT_EQ(std::string(100, 'z'), ReadBytes(m_dir.Folder() + found.cFileName));
+    EXPECT_NE(std::wstring::npos, Deciphered(L"bad.CRP").find(L"fresh\r\n"));
+}
+
+TEST_F(LogFileOutputTest, FailedEncipheringKeepsTheWorkingFile)
+{
+    const std::wstring tooLong(129, L'P');
+    {
+        C_BasicLog_LogOut_File out(Stored(L"keep.CRP").c_str(), LOG_ERR, 0, 0, tooLong.c_str());
+        out.Write(LOG_ERR, L"kept");
+    }
+    EXPECT_FALSE(FileExists(Stored(L"keep.CRP")));
+    EXPECT_EQ(kBom + Utf16(L"kept\r\n"), ReadBytes(Working(L"keep.LOG")));
+}
+
+namespace {
+
+// "line 00000123 " plus padding to 40 code units, CR LF included.
+std::wstring NumberedLine(int number)
+{
+    wchar_t line[64];
+    swprintf(line, 64, L"line %08d ..........................", number);
+    return std::wstring(line, 38) + L"\r\n";
+}
+
+} // namespace
+
+TEST_F(LogFileOutputTest, LargeFileIsCutBackToItsLastCompleteLines)
+{
+    constexpr DWORD kMin = 10485760, kMax = 20971520;
+    constexpr size_t kBytes = 25000000;
+    std::wstring text;
+    int lines = 0;
+    while (2 + (text.size() + 40) * 2 <= kBytes)
+        text += NumberedLine(lines++);
+    text.append((kBytes - 2 - text.size() * 2) / 2, L'#');   // an unfinished last line
+    WriteBytes(Stored(L"big.log"), kBom + Utf16(text));
+    ASSERT_EQ(kBytes, ReadBytes(Stored(L"big.log")).size());
+    {
+        C_BasicLog_LogOut_File out(Stored(L"big.log").c_str(), LOG_ERR, kMin, kMax);
+        out.Write(LOG_ERR, L"after");
+    }
+    const std::string result = ReadBytes(Stored(L"big.log"));
+    // Line n starts at byte 2 + 80 n; the first kept is the first to start after the cut.
+    const size_t cut = kBytes - kMin;
+    const int first = static_cast<int>((cut - 2) / 80) + 1;
+    std::wstring expected;
+    for (int n = first; n < lines; ++n)
+        expected += NumberedLine(n);
+    expected.append((kBytes - 2 - lines * 80) / 2, L'#');
+    expected += L"after\r\n";
+    EXPECT_NE(kBom, result.substr(0, 2));
+    EXPECT_EQ(expected.size() * 2, result.size());
+    EXPECT_TRUE(Text(result) == expected);
+}
+
+TEST_F(LogFileOutputTest, CutBackBoundaries)
+{
+    struct Case { DWORD minimum, maximum; bool cut; };
+    const Case cases[] = {
+        {500, 500, false},   // minimum equal to maximum: never cut
+        {600, 500, false},   // minimum above maximum
+        {0, 0, false},
+        {101, 500, true},    // odd: rounded to whole code units
+        {100, 500, true},
+    };
+    for (const Case& c : cases) {
+        std::wstring text;
+        for (int n = 0; n < 20; ++n)
+            text += NumberedLine(n);   // 1,600 bytes of lines
+        WriteBytes(Stored(L"cut.log"), kBom + Utf16(text));
+        { C_BasicLog_LogOut_File out(Stored(L"cut.log").c_str(), LOG_ERR, c.minimum, c.maximum); out.Write(LOG_ERR, L"z"); }
+        const std::wstring result = Text(ReadBytes(Stored(L"cut.log")));
+        if (!c.cut) {
+            EXPECT_EQ(L"\xFEFF" + text + L"z\r\n", result) << c.minimum << "/" << c.maximum;
+            continue;
+        }
+        const int first = 20 - static_cast<int>(c.minimum / 80);   // whole lines within the minimum
+        std::wstring expected;
+        for (int n = first; n < 20; ++n)
+            expected += NumberedLine(n);
+        EXPECT_EQ(expected + L"z\r\n", result) << c.minimum << "/" << c.maximum;
+    }
+}
+
+TEST(DelayedLogOutputTest, BufferSizeFollowsTheLevel)
+{
+    struct Case { int level; DWORD bytes; };
+    const Case cases[] = {{0, 262144}, {3, 262144}, {4, 262144}, {5, 524288}, {6, 1048576},
+                          {7, 4194304}, {8, 4194304}, {9, 4194304}, {10, 262144}, {255, 262144}, {-1, 262144}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, C_BasicLog_LogOut_File_Delayed::BufferBytesForLevel(c.level)) << c.level;
+    LogTempFolder dir;
+    C_BasicLog_LogOut_File_Delayed out(dir.Path(L"seven.log").c_str(), 7, 0, 0);
+    EXPECT_EQ(2097152u, out.GetBufferCapacity());
+}
+
+TEST(DelayedLogOutputTest, LinesReachTheFileWithinCyclesAndAllAtTheEnd)
+{
+    LogTempFolder dir;
+    const std::wstring path = dir.Path(L"delayed.log");
+    {
+        C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"soon");
+        out.Write(LOG_DEBUG, L"never");
+        for (int i = 0; i < 50 && !FileExists(path); ++i)
+            ::Sleep(20);
+        EXPECT_EQ(kBom + Utf16(L"soon\r\n"), ReadBytes(path));
+        out.Write(LOG_ERR, L"last");
+    }
+    EXPECT_EQ(kBom + Utf16(L"soon\r\nlast\r\n"), ReadBytes(path));
+}
+
+// A level-3 buffer holds 131,072 code units: lines for more than four buffers must wait for
+// the writer to switch, and none is lost or reordered.
+TEST(DelayedLogOutputTest, FullBufferWaitsForTheSwitch)
+{
+    LogTempFolder dir;
+    const std::wstring path = dir.Path(L"full.log");
+    std::wstring expected;
+    {
+        C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+        for (int n = 0; n < 15000; ++n) {
+            const std::wstring line = NumberedLine(n);
+            out.Write(LOG_ERR, line.substr(0, 38).c_str());
+            expected += line;
+        }
+    }
+    const std::wstring text = Text(ReadBytes(path));
+    EXPECT_EQ(expected.size() + 1, text.size());
+    EXPECT_TRUE(L"\xFEFF" + expected == text);
+}
+
+TEST(DelayedLogOutputTest, LineLongerThanTheBufferIsWrittenInOrder)
+{
+    LogTempFolder dir;
+    const std::wstring path = dir.Path(L"long.log");
+    const std::wstring longLine(200000, L'L');
+    {
+        C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"before");
+        out.Write(LOG_ERR, longLine.c_str());
+        out.Write(LOG_ERR, L"after");
+    }
+    EXPECT_TRUE(L"\xFEFF" L"before\r\n" + longLine + L"\r\nafter\r\n" == Text(ReadBytes(path)));
+}
+
+TEST(DelayedLogOutputTest, EncipheredModeStopsTheWriterBeforeEnciphering)
+{
+    LogTempFolder dir;
+    C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
+    {
+        C_BasicLog_LogOut_File_Delayed out(dir.Path(L"d.CRP").c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"buffered");
+    }
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    EXPECT_FALSE(FileExists(dir.Path(L"d.LOG")));
+    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", dir.Narrow(L"d.CRP").c_str(), dir.Narrow(L"d.txt").c_str()));
+    EXPECT_EQ(kBom + Utf16(L"buffered\r\n"), ReadBytes(dir.Path(L"d.txt")));
+}
+
+namespace {
+
+struct WriterContext
+{
+    C_BasicLog_LogOut_File_Delayed* out;
+    CRITICAL_SECTION* logLock;   // the log object's lock, around every output's Write
+    int thread;
+    int lines;
+};
+
+DWORD WINAPI WriteNumberedLines(void* argument)
+{
+    const WriterContext& context = *static_cast<WriterContext*>(argument);
+    wchar_t line[32];
+    for (int n = 0; n < context.lines; ++n) {
+        swprintf(line, 32, L"T%d #%06d", context.thread, n);
+        ::EnterCriticalSection(context.logLock);
+        context.out->Write(LOG_ERR, line);
+        ::LeaveCriticalSection(context.logLock);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(DelayedLogOutputTest, EightThreadsLoseNoLine)
+{
+    constexpr int kThreads = 8, kLines = 100000;
+    LogTempFolder dir;
+    const std::wstring path = dir.Path(L"threads.log");
+    CRITICAL_SECTION logLock;
+    ::InitializeCriticalSection(&logLock);
+    {
+        C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_DEBUG, 0, 0);
+        WriterContext contexts[kThreads];
+        HANDLE threads[kThreads];
+        for (int t = 0; t < kThreads; ++t) {
+            contexts[t] = {&out, &logLock, t, kLines};
+            threads[t] = ::CreateThread(nullptr, 0, WriteNumberedLines, &contexts[t], 0, nullptr);
+            ASSERT_NE(nullptr, threads[t]);
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(kThreads, threads, TRUE, 60000));
+        for (HANDLE thread : threads)
+            ::CloseHandle(thread);
+    }
+    ::DeleteCriticalSection(&logLock);
+
+    const std::wstring text = Text(ReadBytes(path));
+    ASSERT_FALSE(text.empty());
+    int next[kThreads] = {};
+    int malformed = 0;
+    for (size_t at = 1; at < text.size();) {
+        const size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) {
+            ++malformed;
+            break;
+        }
+        int thread = -1, number = -1;
+        if (swscanf(text.substr(at, end - at).c_str(), L"T%d #%d", &thread, &number) != 2 || thread < 0 ||
+            thread >= kThreads || number != next[thread])
+            ++malformed;
+        else
+            ++next[thread];
+        at = end + 2;
+    }
+    EXPECT_EQ(0, malformed);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(kLines, next[t]) << "thread " << t;
+}
