@@ -25,12 +25,14 @@ CString SettingString(LPCWSTR key, LPCWSTR defaultValue)
 } // namespace
 
 CKvLogger::CKvLogger()
-    : m_ringBuffer(kRingChars), m_log(&m_multiplier), m_pStarted(nullptr), m_pFileOutput(nullptr),
+    : m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
       m_pExtraOutput(nullptr), m_nInstances(0)
 {
     m_ringBuffer.SetLevel(LOG_DEBUG3);
+    // The log asks its output for levels at once: given the multiplier only once that is built.
+    m_log.SetOutput(&m_multiplier);
     g_pBasicLog = &m_log;
-    m_multiplier.Add(&m_ringBuffer);
+    AddOutput(&m_ringBuffer);
 }
 
 CKvLogger::~CKvLogger()
@@ -56,7 +58,8 @@ void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelaye
                      DWORD logminsizeDefault, DWORD logmaxsizeDefault)
 {
     ApplyRingSize(SettingInt(L"ringbufsize", static_cast<int>(kRingChars)));
-    m_ringBuffer.SetLevel(SettingInt(L"ringbufloglevel", LOG_EMERG));
+    const int ringLevel = SettingInt(L"ringbufloglevel", LOG_EMERG);
+    m_log.ChangeOutputs([&] { m_ringBuffer.SetLevel(ringLevel); });
     InitFileOutput(logfileDefault, loglevelDefault, logdelayedDefault, logminsizeDefault,
                    logmaxsizeDefault);
     m_strMagicWord = SettingString(L"hook_magic", kDefaultMagicWord);
@@ -139,7 +142,7 @@ void CKvLogger::Shutdown()
     m_log.ReplaceOutput(nullptr);
     m_pStarted = nullptr;
     if (m_pFileOutput) {
-        m_multiplier.Remove(m_pFileOutput);
+        RemoveOutput(m_pFileOutput);
         delete m_pFileOutput;
         m_pFileOutput = nullptr;
     }
@@ -158,14 +161,10 @@ void CKvLogger::SetExtraOutput(C_BasicLog_LogOut* output)
 
 void CKvLogger::AddOutput(C_BasicLog_LogOut* output)
 {
-    C_BasicLog_LogOut* const current = m_log.ReplaceOutput(nullptr);
-    m_multiplier.Add(output);
-    m_log.ReplaceOutput(current);
+    m_log.ChangeOutputs([&] { m_multiplier.Add(output); });
 }
 
 void CKvLogger::RemoveOutput(C_BasicLog_LogOut* output)
 {
-    C_BasicLog_LogOut* const current = m_log.ReplaceOutput(nullptr);
-    m_multiplier.Remove(output);
-    m_log.ReplaceOutput(current);
+    m_log.ChangeOutputs([&] { m_multiplier.Remove(output); });
 }

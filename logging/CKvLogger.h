@@ -36,8 +36,9 @@ public:
     // Takes ownership of the output (null: none); the previous one is removed and deleted.
     void SetExtraOutput(C_BasicLog_LogOut* output);
 
-    // Puts an output (not owned) into the multiplier, or takes every entry of it out. Lines are
-    // held back while the list changes, so no writer sees it half changed.
+    // Puts an output (not owned) into the multiplier, or takes every entry of it out, under the
+    // log's lock: lines wait while the list changes, so no writer sees it half changed and none
+    // is dropped; once RemoveOutput returns, no writer holds the output.
     void AddOutput(C_BasicLog_LogOut* output);
     void RemoveOutput(C_BasicLog_LogOut* output);
 
