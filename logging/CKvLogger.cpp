@@ -1,31 +1,10 @@
 #include "logging/CKvLogger.h"
 
-#include "app/CKorvaZELApp.h"
-#include "app/CKvHook.h"
-
 #include <algorithm>
 #include <new>
 
-namespace {
-
-int SettingInt(LPCWSTR key, int defaultValue)
-{
-    CKorvaZELApp* app = KvGetApp();
-    return app ? app->GetInt(CKvLogger::kSection, key, defaultValue) : defaultValue;
-}
-
-CString SettingString(LPCWSTR key, LPCWSTR defaultValue)
-{
-    CString value(defaultValue);
-    if (CKorvaZELApp* app = KvGetApp())
-        app->GetString(value, CKvLogger::kSection, key, defaultValue);
-    return value;
-}
-
-} // namespace
-
-CKvLogger::CKvLogger()
-    : m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
+CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
+    : m_pSettings(settings), m_pMagicWords(magicWords), m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
       m_pExtraOutput(nullptr), m_nInstances(0)
 {
     m_ringBuffer.SetLevel(LOG_DEBUG3);
@@ -45,13 +24,24 @@ CKvLogger::~CKvLogger()
         m_nInstances = 1;
         Shutdown();
     }
-    CKvHook::RemoveMagic(m_strMagicWord);
+    if (m_pMagicWords)
+        m_pMagicWords->RemoveMagic(m_strMagicWord);
     if (g_pBasicLog == &m_log)
         g_pBasicLog = nullptr;
 }
 
 void CKvLogger::LogAppSettings()
 {
+}
+
+int CKvLogger::SettingInt(LPCWSTR key, int defaultValue) const
+{
+    return m_pSettings ? m_pSettings->ReadInt(kSection, key, defaultValue) : defaultValue;
+}
+
+CString CKvLogger::SettingString(LPCWSTR key, LPCWSTR defaultValue) const
+{
+    return m_pSettings ? m_pSettings->ReadString(kSection, key, defaultValue) : CString(defaultValue);
 }
 
 void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelayedDefault,
@@ -65,7 +55,8 @@ void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelaye
     m_strMagicWord = SettingString(L"hook_magic", kDefaultMagicWord);
     // The save-log dialog is not part of the module yet: the word is registered without a
     // callback, so typing it opens nothing.
-    CKvHook::AddMagic(m_strMagicWord, nullptr);
+    if (m_pMagicWords)
+        m_pMagicWords->AddMagic(m_strMagicWord, nullptr);
 }
 
 void CKvLogger::ApplyRingSize(int requested)
