@@ -48,10 +48,21 @@ BOOL IsPlainFileName(const CString& name)
     return !name.IsEmpty() && name.FindOneOf(L"\\/:") < 0 && name.Find(L"..") < 0;
 }
 
+// The logger registers its word with the hook through this.
+class HookWords : public IKvMagicWords
+{
+public:
+    constexpr HookWords() = default;
+    void AddMagic(LPCWSTR word, KvMagicCallback callback) override { CKvHook::AddMagic(word, callback); }
+    void RemoveMagic(LPCWSTR word) override { CKvHook::RemoveMagic(word); }
+};
+HookWords g_hookWords;
+
 } // namespace
 
 CKorvaZELApp::CKorvaZELApp()
-    : CWinApp(nullptr), m_nMessageBoxGuard(0)
+    : CWinApp(nullptr), KvIniParser(), CKvLogger(static_cast<KvIniParser*>(this), &g_hookWords),
+      m_nMessageBoxGuard(0)
 {
 }
 

@@ -3,9 +3,9 @@
 // callback. A keyboard hook of the thread that registers the first word. All state is
 // module-wide; the application object derives from this class so that it removes the hook
 // when it goes.
-#include <windows.h>
+#include "osal/IKvMagicWords.h"
 
-using KvMagicCallback = void (*)();
+#include <windows.h>
 
 class CKvHook
 {

@@ -171,6 +171,18 @@ void KvIniParser::GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR 
     out = value;
 }
 
+CString KvIniParser::ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
+{
+    CString value;
+    GetString(value, section, key, defaultValue);
+    return value;
+}
+
+int KvIniParser::ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue)
+{
+    return GetInt(section, key, defaultValue);
+}
+
 int KvIniParser::GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack, int index)
 {
     const CString effectiveKey = EffectiveKey(key, index);

@@ -7,15 +7,16 @@
 // A value not taken from an override is written back to the profile when the caller asks for
 // it, or when the profile key's own unnamed value holds a non-empty text.
 #include "classlib/classlib.h"
+#include "osal/IKvSettingsReader.h"
 
-class KvIniParser
+class KvIniParser : public IKvSettingsReader
 {
 public:
     static constexpr LPCWSTR kOverridesSection = L"korvazel-overrides";
     static constexpr wchar_t kListMarker = L'\x0002';   // a default that begins with it is a list
 
     KvIniParser();
-    ~KvIniParser();
+    virtual ~KvIniParser();
 
     KvIniParser(const KvIniParser&) = delete;
     KvIniParser& operator=(const KvIniParser&) = delete;
@@ -28,6 +29,9 @@ public:
     void GetString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
                    BOOL writeBack = FALSE, int index = 0);
     int GetInt(LPCWSTR section, LPCWSTR key, int defaultValue, BOOL writeBack = FALSE, int index = 0);
+    // GetString and GetInt without write-back.
+    CString ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue) override;
+    int ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue) override;
     // From the configuration files alone: no registry, no overrides section, no write-back.
     void GetFileString(CString& out, LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue);
 

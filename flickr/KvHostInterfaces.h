@@ -1,7 +1,10 @@
 #pragma once
-// Interfaces that the host application offers through its IUnknown, shared by the plug-in, its
+// Interfaces that the host application offers through its IUnknown (its log sink in
+// logging/IKvLogCallback.h, which the log bridge needs), shared by the plug-in, its
 // tests and the sample host. The host is built with Microsoft's compiler: these are plain COM
 // interfaces (no destructors, no data), so g++ lays out their tables as it does.
+#include "logging/IKvLogCallback.h"
+
 #include <windows.h>
 #include <unknwn.h>
 
@@ -46,15 +49,6 @@ struct IKvResourceFileName : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE ZEL_GetResourceFileName(LPWSTR buffer, UINT capacity) = 0;
 };
 
-// {BE4F0673-680C-4729-B527-D49752E78A23}
-struct IKvLogCallback : public IUnknown
-{
-    // 1 errors, 2 debug, 3 everything; anything else, or a failure, means no logging.
-    virtual HRESULT STDMETHODCALLTYPE GetLevel(UINT32* level) = 0;
-    // One prefixed log line without CR LF. The result is not used.
-    virtual HRESULT STDMETHODCALLTYPE Log(LPCWSTR line) = 0;
-};
-
 // {0E5A67F6-A6B1-47CC-82F9-549482675D90}
 struct IKvHostProgress : public IUnknown
 {
@@ -75,12 +69,10 @@ struct IKvUserDataCB : public IUnknown
 
 __CRT_UUID_DECL(IKvHostEnvironment, 0xfae6d0b3, 0x3d03, 0x446f, 0x98, 0x81, 0x59, 0x1a, 0x96, 0xb1, 0x9c, 0x70)
 __CRT_UUID_DECL(IKvResourceFileName, 0x613418b2, 0x6cc0, 0x408f, 0xa3, 0x0d, 0xf5, 0x1a, 0xc2, 0xc1, 0x26, 0x4d)
-__CRT_UUID_DECL(IKvLogCallback, 0xbe4f0673, 0x680c, 0x4729, 0xb5, 0x27, 0xd4, 0x97, 0x52, 0xe7, 0x8a, 0x23)
 __CRT_UUID_DECL(IKvHostProgress, 0x0e5a67f6, 0xa6b1, 0x47cc, 0x82, 0xf9, 0x54, 0x94, 0x82, 0x67, 0x5d, 0x90)
 __CRT_UUID_DECL(IKvUserDataCB, 0x1bc4b43f, 0xd272, 0x48ed, 0xa5, 0xea, 0x41, 0x9a, 0x0d, 0xbb, 0x62, 0x4f)
 
 inline constexpr IID IID_IKvHostEnvironment = {0xfae6d0b3, 0x3d03, 0x446f, {0x98, 0x81, 0x59, 0x1a, 0x96, 0xb1, 0x9c, 0x70}};
 inline constexpr IID IID_IKvResourceFileName = {0x613418b2, 0x6cc0, 0x408f, {0xa3, 0x0d, 0xf5, 0x1a, 0xc2, 0xc1, 0x26, 0x4d}};
-inline constexpr IID IID_IKvLogCallback = {0xbe4f0673, 0x680c, 0x4729, {0xb5, 0x27, 0xd4, 0x97, 0x52, 0xe7, 0x8a, 0x23}};
 inline constexpr IID IID_IKvHostProgress = {0x0e5a67f6, 0xa6b1, 0x47cc, {0x82, 0xf9, 0x54, 0x94, 0x82, 0x67, 0x5d, 0x90}};
 inline constexpr IID IID_IKvUserDataCB = {0x1bc4b43f, 0xd272, 0x48ed, {0xa5, 0xea, 0x41, 0x9a, 0x0d, 0xbb, 0x62, 0x4f}};

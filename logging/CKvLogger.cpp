@@ -1,37 +1,19 @@
 #include "logging/CKvLogger.h"
 
-#include "app/CKorvaZELApp.h"
-#include "app/CKvHook.h"
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 
 #include <algorithm>
 #include <new>
 
-namespace {
-
-int SettingInt(LPCWSTR key, int defaultValue)
-{
-    CKorvaZELApp* app = KvGetApp();
-    return app ? app->GetInt(CKvLogger::kSection, key, defaultValue) : defaultValue;
-}
-
-CString SettingString(LPCWSTR key, LPCWSTR defaultValue)
-{
-    CString value(defaultValue);
-    if (CKorvaZELApp* app = KvGetApp())
-        app->GetString(value, CKvLogger::kSection, key, defaultValue);
-    return value;
-}
-
-} // namespace
-
-CKvLogger::CKvLogger()
-    : m_ringBuffer(kRingChars), m_log(&m_multiplier), m_pStarted(nullptr), m_pFileOutput(nullptr),
+CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
+    : m_pSettings(settings), m_pMagicWords(magicWords), m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
       m_pExtraOutput(nullptr), m_nInstances(0)
 {
     m_ringBuffer.SetLevel(LOG_DEBUG3);
+    // The log asks its output for levels at once: given the multiplier only once that is built.
+    m_log.SetOutput(&m_multiplier);
     g_pBasicLog = &m_log;
-    m_multiplier.Add(&m_ringBuffer);
+    AddOutput(&m_ringBuffer);
 }
 
 CKvLogger::~CKvLogger()
@@ -44,7 +26,8 @@ CKvLogger::~CKvLogger()
         m_nInstances = 1;
         Shutdown();
     }
-    CKvHook::RemoveMagic(m_strMagicWord);
+    if (m_pMagicWords)
+        m_pMagicWords->RemoveMagic(m_strMagicWord);
     if (g_pBasicLog == &m_log)
         g_pBasicLog = nullptr;
 }
@@ -53,17 +36,29 @@ void CKvLogger::LogAppSettings()
 {
 }
 
+int CKvLogger::SettingInt(LPCWSTR key, int defaultValue) const
+{
+    return m_pSettings ? m_pSettings->ReadInt(kSection, key, defaultValue) : defaultValue;
+}
+
+CString CKvLogger::SettingString(LPCWSTR key, LPCWSTR defaultValue) const
+{
+    return m_pSettings ? m_pSettings->ReadString(kSection, key, defaultValue) : CString(defaultValue);
+}
+
 void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelayedDefault,
                      DWORD logminsizeDefault, DWORD logmaxsizeDefault)
 {
     ApplyRingSize(SettingInt(L"ringbufsize", static_cast<int>(kRingChars)));
-    m_ringBuffer.SetLevel(SettingInt(L"ringbufloglevel", LOG_EMERG));
+    const int ringLevel = SettingInt(L"ringbufloglevel", LOG_EMERG);
+    m_log.ChangeOutputs([&] { m_ringBuffer.SetLevel(ringLevel); });
     InitFileOutput(logfileDefault, loglevelDefault, logdelayedDefault, logminsizeDefault,
                    logmaxsizeDefault);
     m_strMagicWord = SettingString(L"hook_magic", kDefaultMagicWord);
     // The save-log dialog is not part of the module yet: the word is registered without a
     // callback, so typing it opens nothing.
-    CKvHook::AddMagic(m_strMagicWord, nullptr);
+    if (m_pMagicWords)
+        m_pMagicWords->AddMagic(m_strMagicWord, nullptr);
 }
 
 void CKvLogger::ApplyRingSize(int requested)
@@ -119,7 +114,7 @@ void CKvLogger::InitFileOutput(LPCWSTR logfileDefault, int loglevelDefault, BOOL
 }
 
 C_BasicLog_LogOut* CKvLogger::CreateFileOutput(const CString& path, BOOL delayed, int level,
-                                               DWORD minSize, DWORD maxSize)
+                                               DWORD minSize, DWORD maxSize) const
 {
     const CString password = SettingString(L"logpassword", C_BasicLog_LogOut_File::kDefaultPassword);
     if (delayed)
@@ -137,7 +132,7 @@ void CKvLogger::Shutdown()
     m_log.ReplaceOutput(nullptr);
     m_pStarted = nullptr;
     if (m_pFileOutput) {
-        m_multiplier.Remove(m_pFileOutput);
+        RemoveOutput(m_pFileOutput);
         delete m_pFileOutput;
         m_pFileOutput = nullptr;
     }
@@ -156,14 +151,10 @@ void CKvLogger::SetExtraOutput(C_BasicLog_LogOut* output)
 
 void CKvLogger::AddOutput(C_BasicLog_LogOut* output)
 {
-    C_BasicLog_LogOut* const current = m_log.ReplaceOutput(nullptr);
-    m_multiplier.Add(output);
-    m_log.ReplaceOutput(current);
+    m_log.ChangeOutputs([&] { m_multiplier.Add(output); });
 }
 
 void CKvLogger::RemoveOutput(C_BasicLog_LogOut* output)
 {
-    C_BasicLog_LogOut* const current = m_log.ReplaceOutput(nullptr);
-    m_multiplier.Remove(output);
-    m_log.ReplaceOutput(current);
+    m_log.ChangeOutputs([&] { m_multiplier.Remove(output); });
 }

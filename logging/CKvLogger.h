@@ -1,6 +1,8 @@
 #pragma once
 // The module's logging part: owns the process's log object, its multiplier with the ring
-// buffer, and the optional log file and extra outputs. Built with the application object, so
+// buffer, and the optional log file and extra outputs. Its settings come from the reader it is
+// given, its magic word goes to the registration it is given (either may be null: defaults,
+// no word). Built with the application object, so
 // logging reaches the ring buffer before anything else runs; Init (from start-up) applies the
 // settings of section "logging", Shutdown (from shut-down) stops logging once it has been
 // called as often as Init.
@@ -8,6 +10,8 @@
 #include "logging/C_BasicLog_LogOut_Multiplier.h"
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
 #include "logging/basic_log.h"
+#include "osal/IKvMagicWords.h"
+#include "osal/IKvSettingsReader.h"
 
 class CKvLogger
 {
@@ -19,7 +23,7 @@ public:
     static constexpr DWORD kMinRingChars = 4096;      // for 0 and negative values
     static constexpr DWORD kMaxRingChars = 16777216;
 
-    CKvLogger();
+    explicit CKvLogger(IKvSettingsReader* settings = nullptr, IKvMagicWords* magicWords = nullptr);
     virtual ~CKvLogger();
 
     CKvLogger(const CKvLogger&) = delete;
@@ -36,8 +40,9 @@ public:
     // Takes ownership of the output (null: none); the previous one is removed and deleted.
     void SetExtraOutput(C_BasicLog_LogOut* output);
 
-    // Puts an output (not owned) into the multiplier, or takes every entry of it out. Lines are
-    // held back while the list changes, so no writer sees it half changed.
+    // Puts an output (not owned) into the multiplier, or takes every entry of it out, under the
+    // log's lock: lines wait while the list changes, so no writer sees it half changed and none
+    // is dropped; once RemoveOutput returns, no writer holds the output.
     void AddOutput(C_BasicLog_LogOut* output);
     void RemoveOutput(C_BasicLog_LogOut* output);
 
@@ -50,10 +55,14 @@ public:
 
 private:
     void ApplyRingSize(int requested);
+    int SettingInt(LPCWSTR key, int defaultValue) const;
+    CString SettingString(LPCWSTR key, LPCWSTR defaultValue) const;
     // The direct or delayed file output; its password is the setting "logpassword".
-    static C_BasicLog_LogOut* CreateFileOutput(const CString& path, BOOL delayed, int level,
-                                               DWORD minSize, DWORD maxSize);
+    C_BasicLog_LogOut* CreateFileOutput(const CString& path, BOOL delayed, int level, DWORD minSize,
+                                        DWORD maxSize) const;
 
+    IKvSettingsReader* const m_pSettings;
+    IKvMagicWords* const m_pMagicWords;
     C_BasicLog_LogOut_RingBuffer m_ringBuffer;
     C_BasicLog_Log m_log;                           // writes to m_multiplier
     C_BasicLog_LogOut_Multiplier* m_pStarted;       // the multiplier while logging is started

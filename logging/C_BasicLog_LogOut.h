@@ -14,4 +14,8 @@ public:
     virtual int GetLevel() = 0;
     virtual void SetLevel(int level) = 0;
     virtual UINT GetPrefixFlags() { return 0xF; }
+    // The highest level the output may take before its owner changes it: an output whose level
+    // changes by itself answers the highest it can take. The log checks against this without
+    // its lock, so it asks only under its lock, when outputs or levels change.
+    virtual int GetLevelBound() { return GetLevel(); }
 };

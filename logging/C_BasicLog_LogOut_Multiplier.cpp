@@ -51,6 +51,14 @@ int C_BasicLog_LogOut_Multiplier::GetLevel()
     return level;
 }
 
+int C_BasicLog_LogOut_Multiplier::GetLevelBound()
+{
+    int level = 0;
+    for (C_BasicLog_LogOut* output : m_outputs)
+        level = std::max(level, output->GetLevelBound());
+    return level;
+}
+
 void C_BasicLog_LogOut_Multiplier::SetLevel(int level)
 {
     for (C_BasicLog_LogOut* output : m_outputs)

@@ -20,6 +20,7 @@ public:
     int GetLevel() override;               // largest over the list (from 0), 0 when empty
     void SetLevel(int level) override;     // passed to every output
     UINT GetPrefixFlags() override;        // OR over the list, 0 when empty
+    int GetLevelBound() override;          // largest over the list (from 0), 0 when empty
 
 private:
     std::vector<C_BasicLog_LogOut*> m_outputs;

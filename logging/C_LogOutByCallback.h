@@ -3,8 +3,8 @@
 // host chooses: the host is asked at every line, so it can change its level at any moment.
 // One such output per process, g_pLogOutByCallback, put into the module logger's outputs by
 // the first community object and taken out by the first that goes.
-#include "flickr/KvHostInterfaces.h"
 #include "logging/C_BasicLog_LogOut.h"
+#include "logging/IKvLogCallback.h"
 #include "logging/basic_log.h"
 
 class CKvLogger;
@@ -29,6 +29,8 @@ public:
     int GetLevel() override;
     void SetLevel(int /*level*/) override {}   // the host decides
     UINT GetPrefixFlags() override { return kPrefixFlags; }
+    // The host may choose any level at any line.
+    int GetLevelBound() override { return m_pSink ? LOG_ALL_LINES : 0; }
 
     static int MapHostLevel(UINT32 hostLevel);
 

@@ -83,6 +83,13 @@ void PutDistance(wchar_t* at, LONGLONG ms)
 
 void AssignKeep(CString* keep, const wchar_t* text);
 
+ULONGLONG Stamp(const SYSTEMTIME& time)
+{
+    FILETIME ft = {};
+    ::SystemTimeToFileTime(&time, &ft);
+    return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
 // Most log formats are plain enough for the fast formatter; the rest go through the runtime.
 size_t FormatText(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args)
 {
@@ -143,7 +150,8 @@ private:
 };
 
 C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output)
-    : m_pOutput(nullptr), m_nDepth(0), m_ftLast(0), m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
+    : m_pOutput(nullptr), m_nLevelBound(INT_MIN), m_nLevelSeen(INT_MIN), m_nDepth(0), m_ftLast(0),
+      m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
 {
     SetOutput(output);
 }
@@ -154,19 +162,44 @@ C_BasicLog_Log::~C_BasicLog_Log()
     delete[] m_pLine;
 }
 
-bool C_BasicLog_Log::Enabled(C_BasicLog_LogOut* output, int level) const
+// Under the lock only: the output's level, kept as a hint of where to format the next line.
+bool C_BasicLog_Log::Enabled(C_BasicLog_LogOut* output, int level)
 {
-    return output && output->GetLevel() >= level;
+    if (!output)
+        return false;
+    const int outputLevel = output->GetLevel();
+    m_nLevelSeen.store(outputLevel, std::memory_order_relaxed);
+    return outputLevel >= level;
 }
 
-bool C_BasicLog_Log::MayWrite(int level) const
+void C_BasicLog_Log::TakeLevelsLocked()
 {
-    return Enabled(m_pOutput.load(std::memory_order_acquire), level);
+    C_BasicLog_LogOut* const output = m_pOutput.load(std::memory_order_relaxed);
+    m_nLevelBound.store(output ? output->GetLevelBound() : INT_MIN, std::memory_order_relaxed);
+    m_nLevelSeen.store(output ? output->GetLevel() : INT_MIN, std::memory_order_relaxed);
+}
+
+void C_BasicLog_Log::RunLocked(void (*change)(void*), void* context)
+{
+    Lock lock(m_lock);
+    // Also when the change throws: part of it may have been made.
+    struct TakeLevels {
+        C_BasicLog_Log& log;
+        ~TakeLevels() { log.TakeLevelsLocked(); }
+    } takeLevels{*this};
+    change(context);
+}
+
+void C_BasicLog_Log::LevelsChanged()
+{
+    Lock lock(m_lock);
+    TakeLevelsLocked();
 }
 
 BOOL C_BasicLog_Log::IsLevelEnabled(int level)
 {
     Lock lock(m_lock);
+    TakeLevelsLocked();
     return Enabled(m_pOutput.load(std::memory_order_relaxed), level);
 }
 
@@ -174,12 +207,15 @@ void C_BasicLog_Log::SetOutput(C_BasicLog_LogOut* output)
 {
     Lock lock(m_lock);
     m_pOutput.store(output, std::memory_order_release);
+    TakeLevelsLocked();
 }
 
 C_BasicLog_LogOut* C_BasicLog_Log::ReplaceOutput(C_BasicLog_LogOut* output)
 {
     Lock lock(m_lock);
-    return m_pOutput.exchange(output, std::memory_order_acq_rel);
+    C_BasicLog_LogOut* const previous = m_pOutput.exchange(output, std::memory_order_acq_rel);
+    TakeLevelsLocked();
+    return previous;
 }
 
 C_BasicLog_LogOut* C_BasicLog_Log::DetachOutput()
@@ -205,10 +241,12 @@ void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* ke
     // The clock and a short message are read and formatted before the lock is taken, so that
     // writers on other threads do not wait for them; a longer message is formatted again into
     // the work buffer. A line's time is that of its call, at most a moment before its turn.
+    // A level the output did not take when last asked is formatted only once the lock shows
+    // it is taken now.
     Prepared prepared;
     wchar_t buffer[kPrefixChars + kEarlyChars];   // a one-line message gets its prefix in front
     SYSTEMTIME now;
-    if (keep || MayWrite(level)) {
+    if (keep || level <= m_nLevelSeen.load(std::memory_order_relaxed)) {
         KvSeams::LocalTime(&now);
         prepared.time = &now;
         wchar_t* const text = buffer + kPrefixChars;
@@ -310,9 +348,13 @@ size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, const
             now = *time;
         else
             KvSeams::LocalTime(&now);
-        FILETIME ft = {};
-        ::SystemTimeToFileTime(&now, &ft);
-        const ULONGLONG stamp = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        ULONGLONG stamp = Stamp(now);
+        if (time && stamp < m_ftLast) {
+            // Read before the lock and overtaken by a line read later: the clock now is at
+            // least that line's time, unless the clock itself went back.
+            KvSeams::LocalTime(&now);
+            stamp = Stamp(now);
+        }
         const LONGLONG ms = static_cast<LONGLONG>(stamp - m_ftLast) / 10000;
         m_ftLast = stamp;
 

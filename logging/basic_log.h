@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <unknwn.h>
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 
 class CString;
@@ -65,17 +66,31 @@ public:
     C_BasicLog_LogOut* DetachOutput();
     C_BasicLog_LogOut* GetOutput() const { return m_pOutput.load(std::memory_order_acquire); }
 
+    // Runs the change (of the output's list or of an output's level) under the log's lock, then
+    // takes the levels anew. Writers reach outputs only under the lock, so once this returns an
+    // output taken out of the list may be freed; lines written meanwhile wait, none is dropped.
+    template <typename Change>
+    void ChangeOutputs(Change&& change)
+    {
+        RunLocked([](void* context) { (*static_cast<Change*>(context))(); }, &change);
+    }
+    // An output's level was changed without ChangeOutputs: takes the levels anew.
+    void LevelsChanged();
+
     void IncDepth();
     void DecDepth();                  // never below 0
     DWORD GetDepth() const { return m_nDepth; }
 
-    // Cheap test without the lock, for callers that want to skip building a message.
-    bool MayWrite(int level) const;
+    // Cheap test without the lock, for callers that want to skip building a message: reads
+    // only the bound the outputs gave under the lock, never an output itself.
+    bool MayWrite(int level) const { return level <= m_nLevelBound.load(std::memory_order_relaxed); }
 
 private:
     class Lock;
 
-    bool Enabled(C_BasicLog_LogOut* output, int level) const;
+    void RunLocked(void (*change)(void*), void* context);
+    void TakeLevelsLocked();
+    bool Enabled(C_BasicLog_LogOut* output, int level);
     // What a writer prepared before it took the lock.
     struct Prepared {
         wchar_t* message = nullptr;         // null: format under the lock
@@ -93,6 +108,10 @@ private:
                     size_t messageLength);
 
     std::atomic<C_BasicLog_LogOut*> m_pOutput;
+    // Set under the lock: the highest level the output may take until it is asked again
+    // (INT_MIN without an output), and its level when it was last asked.
+    std::atomic<int> m_nLevelBound;
+    std::atomic<int> m_nLevelSeen;
     DWORD m_nDepth;
     struct ReentrantLock {
         SRWLOCK lock = SRWLOCK_INIT;

@@ -136,6 +136,16 @@ int SafeLength(const wchar_t* psz)
     return static_cast<int>(n);
 }
 
+// Appends beyond the pools' sizes grow by half again, so that a string built a character at a
+// time is copied a logarithmic number of times. A heap capacity never equals a pool's size.
+int GrownCapacity(int nOldLen, int nNewLen)
+{
+    if (nNewLen <= kClassCapacity[kClassCount - 1])
+        return nNewLen;
+    const int nGrown = nOldLen + std::min(nOldLen / 2, INT_MAX - nOldLen);
+    return std::max(nNewLen, nGrown);
+}
+
 int CheckedSum(int a, int b)
 {
     if (b > INT_MAX - a)
@@ -161,19 +171,20 @@ KvStringPoolsInit::~KvStringPoolsInit()
 
 // ---- buffer management -----------------------------------------------------------------------
 
-KvStringData* KvString::NewData(int nLen)
+KvStringData* KvString::NewData(int nLen, int nCapacity)
 {
-    const int cls = ClassOfLength(nLen);
+    nCapacity = std::max(nLen, nCapacity);
+    const int cls = ClassOfLength(nCapacity);
     KvStringData* pData;
     if (cls >= 0) {
         pData = static_cast<KvStringData*>(AllocClassBlock(cls));
         pData->nAllocLength = kClassCapacity[cls];
     } else {
-        const size_t bytes = sizeof(KvStringData) + (static_cast<size_t>(nLen) + 1) * sizeof(wchar_t);
+        const size_t bytes = sizeof(KvStringData) + (static_cast<size_t>(nCapacity) + 1) * sizeof(wchar_t);
         pData = static_cast<KvStringData*>(std::malloc(bytes));
         if (!pData)
             AfxThrowMemoryException();
-        pData->nAllocLength = nLen;
+        pData->nAllocLength = nCapacity;
     }
     pData->nRefs = 1;
     pData->nDataLength = nLen;
@@ -240,7 +251,7 @@ void KvString::ConcatInPlace(int nLen, const wchar_t* psz)
         pOld->nDataLength = nNewLen;
         m_pchData[nNewLen] = L'\0';
     } else {
-        KvStringData* pNew = NewData(nNewLen);
+        KvStringData* pNew = NewData(nNewLen, GrownCapacity(nOldLen, nNewLen));
         std::memcpy(pNew->data(), m_pchData, nOldLen * sizeof(wchar_t));
         std::memcpy(pNew->data() + nOldLen, psz, nLen * sizeof(wchar_t));
         m_pchData = pNew->data();
@@ -563,6 +574,11 @@ BOOL KvString::LoadString(UINT nID)
     const int kFirstSize = 256;
     wchar_t first[kFirstSize];
     const HINSTANCE hInst = AfxGetResourceHandle();
+    if (!hInst) {
+        // A NULL module is the host program's own string table, never the module's.
+        Empty();
+        return FALSE;
+    }
     int nLen = ::LoadStringW(hInst, nID, first, kFirstSize);
     if (nLen < 0)
         nLen = 0;

@@ -120,7 +120,8 @@ protected:
     static void FreeData(KvStringData* pData);
 
 private:
-    static KvStringData* NewData(int nLen);
+    // Room for at least nCapacity characters; the length is nLen.
+    static KvStringData* NewData(int nLen, int nCapacity = 0);
     static KvString Concat(const wchar_t* a, int na, const wchar_t* b, int nb);
     bool Owns(const wchar_t* p) const;
     void Truncate(int nLen);   // nLen no more than the length

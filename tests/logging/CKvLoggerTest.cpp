@@ -8,6 +8,7 @@
 #include "logging/PasswordFileCipher.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -239,3 +240,58 @@ TEST_F(LoggerTest, TheExtraOutputIsOwned)
 }
 
 } // namespace
+
+namespace {
+
+// Settings from a table, and the words registered, without an application object.
+class TableSettings : public IKvSettingsReader
+{
+public:
+    CString ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue) override
+    {
+        asked.push_back(std::wstring(section) + L"/" + key);
+        const auto found = values.find(key);
+        return found != values.end() ? CString(found->second.c_str()) : CString(defaultValue);
+    }
+    int ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue) override
+    {
+        const CString text = ReadString(section, key, L"");
+        return text.IsEmpty() ? defaultValue : _wtoi(text);
+    }
+    std::map<std::wstring, std::wstring> values;
+    std::vector<std::wstring> asked;
+};
+
+class RecordedWords : public IKvMagicWords
+{
+public:
+    void AddMagic(LPCWSTR word, KvMagicCallback) override { events.push_back(L"+" + std::wstring(word)); }
+    void RemoveMagic(LPCWSTR word) override { events.push_back(L"-" + std::wstring(word)); }
+    std::vector<std::wstring> events;
+};
+
+} // namespace
+
+TEST(LoggerSettingsTest, ReadsTheReaderItIsGivenAndRegistersItsWordWithTheHookGiven)
+{
+    TableSettings settings;
+    settings.values = {{L"ringbufloglevel", L"6"}, {L"hook_magic", L"abc"}, {L"ringbufsize", L"200000"}};
+    RecordedWords words;
+    {
+        CKvLogger logger(&settings, &words);
+        logger.Init(L"", LOG_ERR, TRUE, kMinSize, kMaxSize);
+        EXPECT_EQ(logger.GetRingBuffer().GetLevel(), LOG_INFO);
+        EXPECT_EQ(logger.GetRingBuffer().GetCapacity(), 200000u);
+        EXPECT_EQ(logger.GetMagicWord(), L"abc");
+        EXPECT_EQ(words.events, std::vector<std::wstring>{L"+abc"});
+        // A line at the ring's new level is kept at once.
+        const DWORD fill = logger.GetRingBuffer().GetFill();
+        BasicLog_Write(g_pBasicLog, LOG_INFO, L"kept");
+        EXPECT_GT(logger.GetRingBuffer().GetFill(), fill);
+        logger.Shutdown();
+    }
+    EXPECT_EQ(words.events, (std::vector<std::wstring>{L"+abc", L"-abc"}));
+    for (const std::wstring& asked : settings.asked)
+        EXPECT_EQ(asked.rfind(L"logging/", 0), 0u) << asked;
+    EXPECT_FALSE(settings.asked.empty());
+}

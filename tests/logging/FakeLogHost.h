@@ -1,7 +1,7 @@
 #pragma once
 // A host for the log bridge tests: offers IKvLogCallback (or not) with a level the test sets
 // and a GetLevel that can fail, and records every line it is given.
-#include "flickr/KvHostInterfaces.h"
+#include "logging/IKvLogCallback.h"
 
 #include <string>
 #include <vector>

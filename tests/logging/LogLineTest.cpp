@@ -51,6 +51,7 @@ TEST_F(LogLineTest, LevelNamesArePaddedAndUnknownBeyondTheTable)
     };
     out.flags = BASICLOG_PREFIX_LEVEL;
     out.level = LOG_ALL_LINES;
+    log.LevelsChanged();
     for (const auto& c : cases) {
         out.lines.clear();
         BasicLog_Write(&log, c.first, L"x");

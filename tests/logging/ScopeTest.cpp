@@ -57,10 +57,18 @@ TEST_F(ScopeTest, WithoutExitNothingMoreIsWritten)
     EXPECT_EQ(log.GetDepth(), 0u);
 }
 
-TEST_F(ScopeTest, NullLogObject)
+TEST_F(ScopeTest, NullLogObjectWritesNowhereEvenWithAGlobalLog)
 {
-    C_BasicLog_Scope scope(LOG_ERR, nullptr, L"nothing %d", 1);
-    scope.SetExit(LOG_ERR, L"nothing either");
+    // A scope without a log must not fall back to the process's log.
+    g_pBasicLog = &log;
+    {
+        C_BasicLog_Scope scope(LOG_ERR, nullptr, L"nothing %d", 1);
+        EXPECT_EQ(log.GetDepth(), 0u);
+        scope.SetExit(LOG_ERR, L"nothing either");
+    }
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(log.GetDepth(), 0u);
+    EXPECT_EQ(g_nBasicLogLineNo, 0u);
 }
 
 TEST_F(ScopeTest, DisabledLevelWithKeepFillsItAndStillTakesNumberAndClock)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "osal/KvString.h"
+#include "classlib/ModuleState.h"
 #include "osal_test_res.h"
 
 #include <cstdio>
@@ -449,7 +450,12 @@ namespace {
 TEST(KvString, BlocksReleasedOnAnotherThreadAreReused)
 {
     const std::wstring text = Letters(100);
-    const int kStrings = 100, kRounds = 40;
+    const int kStrings = 100, kRounds = 40, kBlocksPerChunk = 64;
+    // Tests before this one leave free blocks of this size in many stripes; holding every one
+    // of them first leaves only what this test frees, so the count below measures its reuse.
+    std::vector<KvString> held(20000, KvString(text.c_str()));
+    for (KvString& s : held)
+        s += L"#";
     std::set<const KvStringData*> blocks;
     for (int round = 0; round < kRounds; ++round) {
         std::vector<KvString> strings;
@@ -459,7 +465,43 @@ TEST(KvString, BlocksReleasedOnAnotherThreadAreReused)
         }
         std::thread([moved = std::move(strings)]() mutable { moved.clear(); }).join();
     }
-    EXPECT_LE(blocks.size(), size_t(4 * kStrings));
+    // One round's blocks and what is left of the chunks they came from; without reuse 4,000.
+    EXPECT_LE(blocks.size(), size_t(kStrings + 2 * kBlocksPerChunk));
+}
+
+TEST(KvString, OneCharacterAppendsGrowGeometrically)
+{
+    KvString s;
+    int moves = 0;
+    const wchar_t* previous = s;
+    const DWORD start = ::GetTickCount();
+    for (int i = 0; i < 160000; ++i) {
+        s += L"x";
+        if (static_cast<const wchar_t*>(s) != previous) {
+            ++moves;
+            previous = s;
+        }
+    }
+    const DWORD elapsed = ::GetTickCount() - start;
+    EXPECT_EQ(160000, s.GetLength());
+    EXPECT_EQ(std::wstring(160000, L'x'), Text(s));
+    // Four pool sizes, then growth by half again from 512 to 160,000: about 15 moves.
+    EXPECT_LE(moves, 24);
+    EXPECT_GE(Header(s)->nAllocLength, 160000);
+    EXPECT_LT(elapsed, 2000u);
+}
+
+TEST(KvString, LoadStringRefusesANullResourceHandle)
+{
+    // With NULL the system would read the program's own table, which holds this string.
+    const HINSTANCE saved = AfxGetResourceHandle();
+    AfxSetResourceHandle(nullptr);
+    KvString s(L"previous");
+    const BOOL loaded = s.LoadString(IDS_TEST_FIVE);
+    AfxSetResourceHandle(saved);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_TRUE(s.LoadString(IDS_TEST_FIVE));
 }
 
 } // namespace
