@@ -4,6 +4,34 @@
 #include "classlib/CString.h"
 
 #include <cwchar>
+#include <new>
+
+namespace {
+
+// The block that this thread's last "new" of an exception returned; its constructor runs next.
+thread_local void* t_pNewException = nullptr;
+
+} // namespace
+
+CException::CException(BOOL autoDelete) noexcept : m_bAutoDelete(FALSE)
+{
+    if (t_pNewException == static_cast<void*>(this)) {
+        t_pNewException = nullptr;
+        m_bAutoDelete = autoDelete;
+    }
+}
+
+void* CException::operator new(std::size_t bytes)
+{
+    void* const block = ::operator new(bytes);
+    t_pNewException = block;
+    return block;
+}
+
+void CException::operator delete(void* block) noexcept
+{
+    ::operator delete(block);
+}
 
 void CException::Delete() noexcept
 {

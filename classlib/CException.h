@@ -4,12 +4,19 @@
 #include <windows.h>
 #include "classlib/CObject.h"
 
+#include <cstddef>
+
 class CException : public CObject {
 public:
-    explicit CException(BOOL autoDelete = TRUE) noexcept : m_bAutoDelete(autoDelete) {}
+    // The auto-delete flag holds only for an exception made by new: one on the stack or a
+    // static one keeps it cleared whatever is asked, so Delete never frees what new did not make.
+    explicit CException(BOOL autoDelete = TRUE) noexcept;
 
-    // Releases a caught exception: heap objects delete themselves, static ones stay.
+    // Releases a caught exception: heap objects delete themselves, the others stay.
     void Delete() noexcept;
+
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept;
 
     // Writes the error text, cut to maxError - 1 characters and terminated; FALSE when there is none.
     virtual BOOL GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpContext = nullptr) const;

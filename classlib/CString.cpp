@@ -4,6 +4,7 @@
 #include "classlib/CMemoryException.h"
 #include "classlib/Format.h"
 #include "classlib/ModuleState.h"
+#include "classlib/Seams.h"
 
 #include <algorithm>
 #include <climits>
@@ -62,7 +63,8 @@ CString::Data* CString::GetData() const noexcept
 CString::Data* CString::Allocate(int capacity)
 {
     capacity = CheckedLength(capacity);
-    void* block = std::malloc(sizeof(Data) + (static_cast<size_t>(capacity) + 1) * sizeof(wchar_t));
+    const size_t bytes = sizeof(Data) + (static_cast<size_t>(capacity) + 1) * sizeof(wchar_t);
+    void* block = KvSeams::AllocationAllowed(bytes) ? std::malloc(bytes) : nullptr;
     if (!block)
         AfxThrowMemoryException();
     Data* data = static_cast<Data*>(block);

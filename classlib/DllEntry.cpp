@@ -4,8 +4,8 @@
 //
 // Executables that link the class library never reference DllMain, so this object file stays
 // out of them; the plug-in links the library whole.
-#include "classlib/CException.h"
 #include "classlib/CWinApp.h"
+#include "classlib/KvHostCall.h"
 #include "classlib/ModuleState.h"
 
 #include <cwchar>
@@ -27,23 +27,12 @@ CString ModuleTitle(HINSTANCE module)
 // Start-up must not let an exception leave the entry: the loader would not survive it.
 BOOL RunInitInstance(CWinApp* app)
 {
-    try {
-        return app->InitInstance();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    return FALSE;
+    return KvHostCall(FALSE, [app] { return app->InitInstance(); });
 }
 
 void RunExitInstance(CWinApp* app)
 {
-    try {
-        app->ExitInstance();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
+    KvHostCall([app] { app->ExitInstance(); });
 }
 
 BOOL ProcessAttach(HINSTANCE instance)

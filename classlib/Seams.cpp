@@ -15,6 +15,9 @@ OpenUrlHook&    OpenUrlSlot()    { static OpenUrlHook hook; return hook; }
 TickCountHook&  TickCountSlot()  { static TickCountHook hook; return hook; }
 LocalTimeHook&  LocalTimeSlot()  { static LocalTimeHook hook; return hook; }
 CalendarTimeHook& CalendarTimeSlot() { static CalendarTimeHook hook; return hook; }
+AllocationHook& AllocationSlot() { static AllocationHook hook; return hook; }
+// Read on every string allocation: the hook is looked at only while one is set.
+std::atomic<bool> g_allocationHooked{false};
 
 // Local time from the system clock and a cached offset to local time: ::GetLocalTime converts
 // through the time-zone rules on every call, which costs as much as a log line. The offset is
@@ -95,6 +98,13 @@ void SetTickCountHook(TickCountHook hook)   { TickCountSlot() = std::move(hook);
 void SetLocalTimeHook(LocalTimeHook hook)   { LocalTimeSlot() = std::move(hook); }
 void SetCalendarTimeHook(CalendarTimeHook hook) { CalendarTimeSlot() = std::move(hook); }
 
+void SetAllocationHook(AllocationHook hook)
+{
+    g_allocationHooked.store(false);
+    AllocationSlot() = std::move(hook);
+    g_allocationHooked.store(static_cast<bool>(AllocationSlot()));
+}
+
 int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
     if (const auto& hook = MessageBoxSlot())
@@ -129,6 +139,14 @@ __int64 CalendarTime()
     if (const auto& hook = CalendarTimeSlot())
         return hook();
     return _time64(nullptr);
+}
+
+BOOL AllocationAllowed(size_t bytes)
+{
+    if (!g_allocationHooked.load(std::memory_order_relaxed))
+        return TRUE;
+    const auto& hook = AllocationSlot();
+    return hook ? hook(bytes) : TRUE;
 }
 
 } // namespace KvSeams

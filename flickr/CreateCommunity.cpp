@@ -1,5 +1,6 @@
 #include "flickr/CreateCommunity.h"
 
+#include "classlib/KvHostCall.h"
 #include "flickr/flickr.h"
 
 #include <new>
@@ -8,11 +9,6 @@ extern "C" CKvCommunityBase* CreateCommunity(IUnknown* host, UINT flags)
 {
     // The only entry point that runs in the module's own class-library state.
     AFX_MAINTAIN_STATE2 state(AfxGetStaticModuleState());
-    try {
-        return new (std::nothrow) CKvFlickr(host, flags);
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    return nullptr;
+    // A construction that fails has undone what it attached: the object is simply not there.
+    return KvHostCall<CKvCommunityBase*>(nullptr, [&] { return new (std::nothrow) CKvFlickr(host, flags); });
 }

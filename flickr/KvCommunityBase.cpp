@@ -1,6 +1,7 @@
 #include "flickr/KvCommunityBase.h"
 
 #include "app/CKorvaZELApp.h"
+#include "classlib/KvHostCall.h"
 #include "logging/C_LogOutByCallback.h"
 #include "logging/basic_log.h"
 #include "res/resource.h"
@@ -128,27 +129,40 @@ CKvCommunityBase::CKvCommunityBase(IUnknown* host, UINT flags)
 
     CKorvaZELApp* app = KvGetApp();
     // One host output per process: it keeps forwarding to the host it was made with.
-    if (app)
-        C_LogOutByCallback::AttachToLogger(*app, host);
+    const BOOL attached = app && C_LogOutByCallback::AttachToLogger(*app, host);
+    try {
+        TakeHostEnvironment(host);
+    } catch (...) {
+        // No destructor runs for a constructor that throws: the output this one made goes
+        // with it, so no later line reaches a host that never got an object.
+        if (attached)
+            C_LogOutByCallback::DetachFromLogger(*app);
+        throw;
+    }
+}
 
+CKvCommunityBase::~CKvCommunityBase()
+{
+    // Also while other community objects live: a later one makes its own with its host.
+    KvHostCall([] {
+        if (CKorvaZELApp* app = KvGetApp())
+            C_LogOutByCallback::DetachFromLogger(*app);
+    });
+}
+
+void CKvCommunityBase::TakeHostEnvironment(IUnknown* host)
+{
     CComPtr<IKvHostEnvironment> environment;
     if (!host || FAILED(host->QueryInterface(IID_IKvHostEnvironment, reinterpret_cast<void**>(&environment))) ||
         !environment)
         return;
 
     AddHostConfigFiles(environment);
-    if (app)
+    if (CKorvaZELApp* app = KvGetApp())
         app->LogAppSettings();
     LoadResourceDll();
     TakeHostLanguageId(environment);
     m_nLanguageId = static_cast<DWORD>(ReadIntSetting(kMainSection, L"forcelangid", static_cast<int>(m_nLanguageId)));
-}
-
-CKvCommunityBase::~CKvCommunityBase()
-{
-    // Also while other community objects live: a later one makes its own with its host.
-    if (CKorvaZELApp* app = KvGetApp())
-        C_LogOutByCallback::DetachFromLogger(*app);
 }
 
 void CKvCommunityBase::AddHostConfigFiles(IKvHostEnvironment* environment)
@@ -273,12 +287,12 @@ ULONG CKvCommunityBase::Release()
 
 HRESULT CKvCommunityBase::OnDownloadProgress(CKvHttpFile* /*source*/, BYTE /*percent*/, BYTE /*maximum*/)
 {
-    return OnNotifyStatus();
+    return KvHostCall([this] { return OnNotifyStatus(); });
 }
 
 HRESULT CKvCommunityBase::OnUploadProgress(CKvHttpFile* /*source*/, BYTE /*percent*/, BYTE /*maximum*/)
 {
-    return OnNotifyStatus();
+    return KvHostCall([this] { return OnNotifyStatus(); });
 }
 
 HRESULT CKvCommunityBase::OnNotifyStatus()
@@ -304,7 +318,7 @@ HRESULT CKvCommunityBase::OnNotifyStatus()
 
 BOOL CKvCommunityBase::IsEnabled()
 {
-    return IsCommunityEnabled(m_strCommunityCode) && m_bEnabled;
+    return KvHostCall(FALSE, [this] { return IsCommunityEnabled(m_strCommunityCode) && m_bEnabled; });
 }
 
 BOOL CKvCommunityBase::IsTypeSupported(int type)

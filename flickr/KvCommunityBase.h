@@ -8,7 +8,8 @@
 // the deleting destructor, see zel/IKvNotifyStatus.h) come the fourteen operations below, in
 // declaration order: slots 7 to 20 as the host counts them. Never add, remove or reorder a
 // virtual operation here; non-virtual helpers are free. The concrete class is final and
-// implements ScalarDeletingDestructor with KvDestroy.
+// implements ScalarDeletingDestructor with KvDestroy. Every operation that can throw runs
+// through KvHostCall, so the host only ever sees a result.
 #include "classlib/classlib.h"
 #include "flickr/KvCommunityData.h"
 #include "flickr/KvHostInterfaces.h"
@@ -100,6 +101,8 @@ protected:
     BOOL m_bEnabled;                        // cleared when the host's resource library fails to load
 
 private:
+    // The host's configuration files, language and resource library, once from the constructor.
+    void TakeHostEnvironment(IUnknown* host);
     void AddHostConfigFiles(IKvHostEnvironment* environment);
     void TakeHostLanguageId(IKvHostEnvironment* environment);
     CString FindResourceLibrary(IKvHostEnvironment* environment) const;

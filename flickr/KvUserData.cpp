@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CRegistry.h"
+#include "classlib/KvHostCall.h"
 #include "flickr/KvHostInterfaces.h"
 #include "logging/basic_log.h"
 #include "zel/IKvNotifyStatus.h"
@@ -165,12 +166,18 @@ void* CKvUserData::ScalarDeletingDestructor(unsigned int flags)
 HRESULT CKvUserData::GetUserData(IUnknown* callback, KvUserDataRecord* record, UINT scrambleMode,
                                  LPCWSTR service, LPCWSTR key, UINT flags)
 {
+    return KvHostCall([&] {
+        const HRESULT hr = TakeRecordCall(callback, record, service);
+        return FAILED(hr) ? hr : QueryHostOrRead(record, scrambleMode, service, key, flags, kMaxHostQueries);
+    });
+}
+
+HRESULT CKvUserData::TakeRecordCall(IUnknown* callback, const KvUserDataRecord* record, LPCWSTR service)
+{
     SetCallback(callback);
     if (record == nullptr)
         return E_POINTER;
-    if (IsUnknownService(service))
-        return E_INVALIDARG;
-    return QueryHostOrRead(record, scrambleMode, service, key, flags, kMaxHostQueries);
+    return IsUnknownService(service) ? E_INVALIDARG : S_OK;
 }
 
 HRESULT CKvUserData::QueryHostOrRead(KvUserDataRecord* record, UINT scrambleMode, LPCWSTR service,
@@ -238,16 +245,20 @@ HRESULT CKvUserData::QueryHost(IKvUserDataCB* host, KvUserDataRecord* record, UI
 
 HRESULT CKvUserData::SetUserData(IUnknown* callback, KvUserDataRecord* record, LPCWSTR service)
 {
-    SetCallback(callback);
-    if (record == nullptr)
-        return E_POINTER;
-    if (IsUnknownService(service))
-        return E_INVALIDARG;
-    WriteRecord(record, service ? service : L"");
-    return S_OK;
+    return KvHostCall([&] {
+        const HRESULT hr = TakeRecordCall(callback, record, service);
+        if (SUCCEEDED(hr))
+            WriteRecord(record, service ? service : L"");
+        return hr;
+    });
 }
 
 HRESULT CKvUserData::DeleteUserData(IUnknown* callback, LPCWSTR service)
+{
+    return KvHostCall([&] { return DeleteRecord(callback, service); });
+}
+
+HRESULT CKvUserData::DeleteRecord(IUnknown* callback, LPCWSTR service)
 {
     SetCallback(callback);
     if (IsUnknownService(service))
@@ -314,6 +325,7 @@ HRESULT CKvUserData::GetServiceName(UINT id, LPWSTR buffer, UINT capacity)
 
 HRESULT CKvUserData::GetServiceId(CString name, UINT* id)
 {
+    // Only compares: nothing here allocates or throws.
     if (id == nullptr)
         return E_POINTER;
     for (const ServiceRow* row = kServices; row->id != 0; ++row) {
@@ -327,7 +339,7 @@ HRESULT CKvUserData::GetServiceId(CString name, UINT* id)
 
 CString CKvUserData::GetMandant(IUnknown* callback)
 {
-    return CString(kMandant);
+    return KvHostCall(CString(), [] { return CString(kMandant); });
 }
 
 BOOL CKvUserData::IsKnownService(LPCWSTR name)

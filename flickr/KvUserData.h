@@ -82,6 +82,9 @@ private:
     HRESULT QueryHost(IKvUserDataCB* host, KvUserDataRecord* record, UINT scrambleMode,
                       LPCWSTR service, LPCWSTR key, UINT hostQueriesLeft);
     void SetCallback(IUnknown* callback);
+    HRESULT DeleteRecord(IUnknown* callback, LPCWSTR service);
+    // The callback taken, then E_POINTER without a record or E_INVALIDARG for an unknown service.
+    HRESULT TakeRecordCall(IUnknown* callback, const KvUserDataRecord* record, LPCWSTR service);
     // A non-empty name that the table does not hold.
     BOOL IsUnknownService(LPCWSTR service);
     CString GetMandantForService(LPCWSTR service);

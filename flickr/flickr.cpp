@@ -1,5 +1,6 @@
 #include "flickr/flickr.h"
 
+#include "classlib/KvHostCall.h"
 #include "flickr/md5.h"
 #include "logging/basic_log.h"
 #include "zel/CWideToAnsi.h"
@@ -84,8 +85,7 @@ HRESULT CKvFlickr::Upload(IUnknown* /*host*/, UINT /*communityId*/, KvUploadItem
 
 HRESULT CKvFlickr::OpenSite()
 {
-    OpenUrlInBrowser(GetSiteUrl());
-    return S_OK;
+    return KvHostCall([this] { OpenUrlInBrowser(GetSiteUrl()); });
 }
 
 // ---------------------------------------------------------------------------------------------

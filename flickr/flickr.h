@@ -49,7 +49,7 @@ public:
     // Types 2 and 3.
     BOOL STDMETHODCALLTYPE IsTypeSupported(int type) override;
     HRESULT STDMETHODCALLTYPE Upload(IUnknown* host, UINT communityId, KvUploadItem* item) override;
-    // Opens the site URL in the user's browser; S_OK whatever happens.
+    // Opens the site URL in the user's browser; S_OK unless the library threw (E_OUTOFMEMORY...).
     HRESULT STDMETHODCALLTYPE OpenSite() override;
 
     // The service's own operations, slots 21 to 32.

@@ -2,6 +2,7 @@
 #include "zel/KvHttpFile.h"
 
 #include "app/CKorvaZELApp.h"
+#include "classlib/KvHostCall.h"
 
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
@@ -137,12 +138,12 @@ ULONG STDMETHODCALLTYPE CKvHttpFile::Release()
 
 HRESULT STDMETHODCALLTYPE CKvHttpFile::OnDownloadProgress(CKvHttpFile*, BYTE, BYTE)
 {
-    return NotifySink(TRUE);
+    return KvHostCall([this] { return NotifySink(TRUE); });
 }
 
 HRESULT STDMETHODCALLTYPE CKvHttpFile::OnUploadProgress(CKvHttpFile*, BYTE, BYTE)
 {
-    return NotifySink(FALSE);
+    return KvHostCall([this] { return NotifySink(FALSE); });
 }
 
 HRESULT CKvHttpFile::NotifySink(BOOL download)

@@ -133,6 +133,33 @@ TEST(CException, HeapExceptionsDeleteThemselvesStaticOnesStay)
     }
 }
 
+TEST(CException, OnlyExceptionsMadeByNewDeleteThemselves)
+{
+    // The common pattern: an error record on the stack filled by a failed Open.
+    CFileException error;
+    CFile file;
+    EXPECT_FALSE(file.Open(L"C:\\no\\such\\folder\\x.bin", CFile::modeRead, &error));
+    EXPECT_FALSE(error.m_bAutoDelete);
+    error.Delete();   // must leave the stack object alone
+    EXPECT_NE(CFileException::none, error.m_cause);
+    EXPECT_STREQ(L"C:\\no\\such\\folder\\x.bin", error.m_strFileName);
+
+    const CSimpleException asked(L"static", TRUE);   // asking for it does not make it so
+    EXPECT_FALSE(asked.m_bAutoDelete);
+
+    CFileException* made = new CFileException(CFileException::badPath);
+    EXPECT_TRUE(made->m_bAutoDelete);
+    CException* kept = new CSimpleException(L"kept", FALSE);
+    EXPECT_FALSE(kept->m_bAutoDelete);
+    made->Delete();
+    kept->Delete();
+    delete kept;
+
+    // One made on the stack after one made by new on the same thread.
+    const CFileException after;
+    EXPECT_FALSE(after.m_bAutoDelete);
+}
+
 TEST(CFileException, MapsOsErrors)
 {
     const struct {

@@ -2,7 +2,10 @@
 // size words, the user-data service table, item types and the enabled list.
 #include "CommunityFixture.h"
 
+#include "flickr/KvUserData.h"
 #include "zel/IKvNotifyStatus.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <memory>
@@ -173,17 +176,35 @@ TEST_F(CommunityObject, SetDataCanChangeTheIdThatIsComparedAgainst)
     EXPECT_EQ(object->GetData(16, block.get()), S_OK);
 }
 
-TEST_F(CommunityObject, UserDataServiceTable)
+TEST_F(CommunityObject, UserDataServiceIdsNameRecordsOfTheStore)
 {
     CommunityRef object(Create(&host));
-    const std::pair<int, UINT> rows[] = {{2, 2},   {1, 15},  {3, 16},  {4, 18},  {5, 19},
-                                         {6, 20},  {7, 21},  {9, 22},  {16, 23}, {17, 24},
-                                         {18, 25}, {20, 26}, {21, 27}, {22, 28}};
-    for (const auto& row : rows) {
+    CKvUserData store;
+    // The object's own community keeps its login under the store's Flickr record.
+    UINT own = 0;
+    ASSERT_EQ(object->GetUserDataServiceId(static_cast<int>(object->GetCommunityId()), &own), S_OK);
+    EXPECT_EQ(own, CKvUserData::kServiceFlickr);
+    wchar_t name[32] = L"";
+    ASSERT_EQ(store.GetServiceName(own, name, 32), S_OK);
+    EXPECT_STREQ(name, L"flickr");
+
+    // Every id the object answers for is a service that the store knows by name, and no two
+    // communities share a record.
+    std::vector<UINT> seen;
+    for (int community = -2; community <= 64; ++community) {
         UINT service = 0;
-        EXPECT_EQ(object->GetUserDataServiceId(row.first, &service), S_OK) << row.first;
-        EXPECT_EQ(service, row.second) << row.first;
+        const HRESULT hr = object->GetUserDataServiceId(community, &service);
+        if (hr != S_OK) {
+            EXPECT_EQ(hr, E_INVALIDARG) << community;
+            continue;
+        }
+        SCOPED_TRACE(community);
+        EXPECT_EQ(store.GetServiceName(service, name, 32), S_OK);
+        EXPECT_STRNE(name, L"");
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), service), 0);
+        seen.push_back(service);
     }
+    EXPECT_EQ(seen.size(), 14u);
     for (int missing : {0, 8, 10, 19, 23, -1}) {
         UINT service = 777;
         EXPECT_EQ(object->GetUserDataServiceId(missing, &service), E_INVALIDARG) << missing;

@@ -75,7 +75,14 @@ TEST_F(CommunityTable, AHostCallsEveryOperationThroughPlainFunctions)
     EXPECT_EQ(progress, object);
     EXPECT_EQ(table.Release(object), 1u);
     EXPECT_EQ(table.QueryInterface(object, IID_IUnknown, &progress), E_NOINTERFACE);
-    EXPECT_EQ(table.OnUploadProgress(object, nullptr, 0, 100), S_OK);   // no sink: only the queue is pumped
+    // No sink: only the queue is pumped, by both progress slots.
+    ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_APP + 4, 0, 0));
+    EXPECT_EQ(table.OnDownloadProgress(object, nullptr, 0, 100), S_OK);
+    MSG message;
+    EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_APP + 4, WM_APP + 4, PM_REMOVE));
+    ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_APP + 5, 0, 0));
+    EXPECT_EQ(table.OnUploadProgress(object, nullptr, 0, 100), S_OK);
+    EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_APP + 5, WM_APP + 5, PM_REMOVE));
 
     EXPECT_EQ(std::wstring(table.GetName(object)), L"flickr");
     EXPECT_NE(std::wstring(table.GetStartUrl(object)).find(L"(#ACTION_ID#)"), std::wstring::npos);
@@ -104,6 +111,12 @@ TEST_F(CommunityTable, AHostCallsEveryOperationThroughPlainFunctions)
     EXPECT_EQ(service, 22u);
     EXPECT_EQ(table.GetUserDataServiceId(object, 8, &service), E_INVALIDARG);
     EXPECT_EQ(table.Upload(object, host.Unknown(), 9, nullptr), E_NOTIMPL);
+
+    std::vector<std::wstring> opened;
+    KvSeams::SetOpenUrlHook([&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
+    EXPECT_EQ(table.OpenSite(object), S_OK);
+    KvSeams::SetOpenUrlHook(nullptr);
+    EXPECT_EQ(opened, std::vector<std::wstring>{site});
 
     const ULONG hostReferences = host.references;
     EXPECT_EQ(table.Release(object), 0u);

@@ -59,19 +59,18 @@ TEST_F(ProgressForwarding, TheSinksAnswerToThePercentIsTheResult)
     ASSERT_EQ(host.progress.size(), 2u);   // the text still follows
 }
 
-TEST_F(ProgressForwarding, WithoutItsStringsTheFormattingFailsInsideTheTransfer)
+TEST_F(ProgressForwarding, WithoutItsStringsTheProgressFailsTheTransferWithoutAThrow)
 {
     AfxSetResourceHandle(AfxGetInstanceHandle());   // the test program has no such strings
     CommunityRef object(Create(&host));
     object->SetProgressSink(&host);
-    bool thrown = false;
-    try {
-        object->OnUploadProgress(object.get(), 0, 100);
-    } catch (CException* e) {
-        thrown = true;
-        e->Delete();
-    }
-    EXPECT_TRUE(thrown);
+    HRESULT upload = S_OK;
+    HRESULT download = S_OK;
+    EXPECT_NO_THROW(upload = object->OnUploadProgress(object.get(), 0, 100));
+    EXPECT_NO_THROW(download = object->OnDownloadProgress(object.get(), 0, 100));
+    // A failure ends the transfer; the missing format is an invalid argument.
+    EXPECT_EQ(upload, E_INVALIDARG);
+    EXPECT_EQ(download, E_INVALIDARG);
     EXPECT_TRUE(host.progress.empty());
 }
 
