@@ -22,6 +22,7 @@ constexpr DWORD kMaxCacheEntrySize = 1024 * 1024;
 using CUrlCacheFindHandle = CHandleT<HANDLE, &::FindCloseUrlCache>;
 
 UINT g_nPrimingLifetime = kDefaultPrimingLifetime;
+CKvLoginDlg::CacheClearer g_pfnCacheClearer = &CKvLoginDlg::ClearUrlCache;
 
 CKvLoginDlg::PrimingRunner g_pfnPrimingRunner = &CKvLoginDlg::RunHiddenDialog;
 
@@ -99,7 +100,7 @@ CKvLoginDlg::CKvLoginDlg(CWnd* parent, LPCTSTR url, SIZE size, LPCTSTR title, BO
     m_dwStyle = resizable ? kResizableStyle : kFixedStyle;
     // The service's earlier session goes with the cache, so that the user signs in afresh.
     if (!m_bAutoClose)
-        ClearUrlCache();
+        g_pfnCacheClearer();
     if (mimeFilter)
         SetMimeFilter(CKvMimeFilter::GetXmlMimeTypes(), CKvMimeFilter::kProtocols);
 }
@@ -417,6 +418,13 @@ void CKvLoginDlg::ClearUrlCache()
 {
     ClearCacheGroups();
     ClearCacheEntries();
+}
+
+CKvLoginDlg::CacheClearer CKvLoginDlg::SetCacheClearer(CacheClearer clearer)
+{
+    const CacheClearer previous = g_pfnCacheClearer;
+    g_pfnCacheClearer = clearer ? clearer : &CKvLoginDlg::ClearUrlCache;
+    return previous;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,11 @@ public:
     void CloseDialog(int result, int delay);
     // Deletes every cache group and every cache entry of the user's WinINet URL cache.
     static void ClearUrlCache();
+    // What construction calls to clear the cache (ClearUrlCache); tests that share the cache
+    // with others running beside them count instead. NULL restores the default. Returns the
+    // previous one.
+    using CacheClearer = void (*)();
+    static CacheClearer SetCacheClearer(CacheClearer clearer);
 
     // Opens an https address (scheme and host) through the priming runner.
     static void PrimeHost(const CString& url);
