@@ -24,6 +24,13 @@ using CUrlCacheFindHandle = CHandleT<HANDLE, &::FindCloseUrlCache>;
 UINT g_nPrimingLifetime = kDefaultPrimingLifetime;
 CKvLoginDlg::CacheClearer g_pfnCacheClearer = &CKvLoginDlg::ClearUrlCache;
 
+INT_PTR RunRealDialog(CKvLoginDlg& dialog)
+{
+    return dialog.RunWindowModal();
+}
+
+CKvLoginDlg::ModalRunner g_pfnModalRunner = RunRealDialog;
+
 CKvLoginDlg::PrimingRunner g_pfnPrimingRunner = &CKvLoginDlg::RunHiddenDialog;
 
 bool HasStyle(HWND window, DWORD style)
@@ -115,6 +122,18 @@ CKvLoginDlg::~CKvLoginDlg()
         m_browser.Unregister();
     m_pDocument.Release();
     m_pBrowser.Release();
+}
+
+INT_PTR CKvLoginDlg::DoModal()
+{
+    return g_pfnModalRunner(*this);
+}
+
+CKvLoginDlg::ModalRunner CKvLoginDlg::SetModalRunner(ModalRunner runner)
+{
+    const ModalRunner previous = g_pfnModalRunner;
+    g_pfnModalRunner = runner ? runner : RunRealDialog;
+    return previous;
 }
 
 void CKvLoginDlg::Reset()

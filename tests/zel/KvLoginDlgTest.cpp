@@ -261,6 +261,22 @@ TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
     EXPECT_FALSE(dialog.GetBrowserWindow().IsRegistered());  // and no filter registered
 }
 
+TEST_F(LoginDlgTest, AModalRunnerTakesTheRunWithoutAWindow)
+{
+    static CKvLoginDlg* seen = nullptr;
+    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
+        seen = &dialog;
+        dialog.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
+        return IDCLOSE;
+    });
+    CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE);
+    EXPECT_EQ(dialog.DoModal(), IDCLOSE);
+    CKvLoginDlg::SetModalRunner(nullptr);
+    EXPECT_EQ(seen, &dialog);
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
 TEST_F(LoginDlgTest, TheWindowGetsItsStyleTitleSizeAndTheLayoutTable)
 {
     CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"Sign in here", TRUE, FALSE, TRUE);
