@@ -2,7 +2,7 @@
 // side with a bare WinINet send loop making the same calls with the same buffer, and the
 // process's peak memory while a 1 GiB sparse file is sent.
 //
-//   tools/wine-run.sh build/bin/bench_upload.exe [MiB per run, default 512] [rounds, default 3]
+//   tools/wine-run.sh build/bin/bench_upload.exe [MiB per run, default 256] [rounds, default 9]
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -231,30 +231,54 @@ Memory ProcessMemory()
     return {counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib, counters.PeakWorkingSetSize / mib};
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Rounds of three runs back to back, in turns; the machine is shared, so the figures are the best run of
+// each sender and the median of the ratios within a round (neighbours see the same load).
 void CompareAt(int port, const std::wstring& path, unsigned long long bytes, DWORD bufferSize, int rounds)
 {
     SetInternetBufferSize(static_cast<int>(bufferSize));
     double bare = 0.0;
     double timed = 0.0;
     double post = 0.0;
+    std::vector<double> toBare;
+    std::vector<double> toTimed;
     for (int round = 0; round < rounds; ++round) {
-        // Alternated, best of the rounds: all see the same machine load.
-        bare = std::max(bare, MegabytesPerSecond(bytes, [&] { return SendBare(port, path.c_str(), bufferSize, 0); }));
-        timed = std::max(timed, MegabytesPerSecond(bytes, [&] { return SendBare(port, path.c_str(), bufferSize, 20000); }));
-        post = std::max(post, MegabytesPerSecond(bytes, [&] { return SendPostFile(port, path.c_str(), false); }));
+        // The order turns from round to round, so that no sender always runs first.
+        double figures[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const int which = (round + i) % 3;
+            figures[which] = MegabytesPerSecond(bytes, [&] {
+                return which == 2 ? SendPostFile(port, path.c_str(), false)
+                                  : SendBare(port, path.c_str(), bufferSize, which == 1 ? 20000 : 0);
+            });
+        }
+        const double b = figures[0];
+        const double t = figures[1];
+        const double p = figures[2];
+        bare = std::max(bare, b);
+        timed = std::max(timed, t);
+        post = std::max(post, p);
+        if (b > 0 && t > 0) {
+            toBare.push_back(p / b);
+            toTimed.push_back(p / t);
+        }
     }
-    std::printf("buffer %4lu KiB: bare WinINet loop %8.1f MB/s, with request time-outs %8.1f MB/s, "
-                "PostFile %8.1f MB/s, ratio to bare %.3f, to bare with time-outs %.3f\n",
-                static_cast<unsigned long>(bufferSize / 1024), bare, timed, post, bare > 0 ? post / bare : 0.0,
-                timed > 0 ? post / timed : 0.0);
+    std::printf("buffer %4lu KiB, best MB/s: bare WinINet loop %7.1f, the same with request time-outs %7.1f, "
+                "PostFile %7.1f; median ratio PostFile/bare %.3f, PostFile/bare with time-outs %.3f\n",
+                static_cast<unsigned long>(bufferSize / 1024), bare, timed, post, Median(toBare), Median(toTimed));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const unsigned long long mib = argc > 1 ? strtoull(argv[1], nullptr, 10) : 512;
-    const int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    const unsigned long long mib = argc > 1 ? strtoull(argv[1], nullptr, 10) : 256;
+    const int rounds = argc > 2 ? atoi(argv[2]) : 9;
     const unsigned long long bytes = mib << 20;
 
     // Settings in a profile of the benchmark's own, removed at the end.
@@ -280,7 +304,7 @@ int main(int argc, char** argv)
     std::printf("sink alone (raw socket, 1 MiB sends): %.1f MB/s\n", raw);
 
     const std::wstring path = TempSparseFile(L"kv_bench_upload.bin", bytes);
-    std::printf("%llu MiB per run, best of %d rounds\n", mib, rounds);
+    std::printf("%llu MiB per run, %d rounds\n", mib, rounds);
     CompareAt(sink.Port(), path, bytes, 32768, rounds);
     CompareAt(sink.Port(), path, bytes, 262144, rounds);
     ::DeleteFileW(path.c_str());
