@@ -220,6 +220,7 @@ double MegabytesPerSecond(unsigned long long bytes, Send send)
 struct Memory {
     double privateMiB;
     double peakPrivateMiB;
+    double workingSetMiB;
     double peakWorkingSetMiB;
 };
 
@@ -229,7 +230,8 @@ Memory ProcessMemory()
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     const double mib = 1024.0 * 1024.0;
-    return {counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib, counters.PeakWorkingSetSize / mib};
+    return {counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib, counters.WorkingSetSize / mib,
+            counters.PeakWorkingSetSize / mib};
 }
 
 double Median(std::vector<double> values)
@@ -300,12 +302,15 @@ int main(int argc, char** argv)
     const Memory after = ProcessMemory();
     ::DeleteFileW(gib.c_str());
     std::printf("1 GiB sparse file through PostFile: %s; private bytes idle %.1f MiB, peak %.1f MiB (+%.1f MiB); "
-                "peak working set %.1f MiB\n",
+                "working set idle %.1f MiB, peak %.1f MiB (+%.1f MiB)\n",
                 sentGib ? "sent" : "FAILED", idle.privateMiB, after.peakPrivateMiB,
-                after.peakPrivateMiB - idle.privateMiB, after.peakWorkingSetMiB);
+                after.peakPrivateMiB - idle.privateMiB, idle.workingSetMiB, after.peakWorkingSetMiB,
+                after.peakWorkingSetMiB - idle.workingSetMiB);
 
-    const double raw = MegabytesPerSecond(bytes, [&] { return SendRaw(sink.Port(), bytes); });
-    std::printf("sink alone (raw socket, 1 MiB sends): %.1f MB/s\n", raw);
+    double raw = 0.0;
+    for (int round = 0; round < rounds; ++round)
+        raw = std::max(raw, MegabytesPerSecond(bytes, [&] { return SendRaw(sink.Port(), bytes); }));
+    std::printf("sink alone (raw socket, 1 MiB sends), best of %d: %.1f MB/s\n", rounds, raw);
 
     const std::wstring path = TempSparseFile(L"kv_bench_upload.bin", bytes);
     std::printf("%llu MiB per run, %d rounds\n", mib, rounds);
