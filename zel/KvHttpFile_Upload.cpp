@@ -161,7 +161,13 @@ CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer 
 HRESULT CKvHttpFile::PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart,
                               CString contentType, DWORD flags)
 {
-    return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
+    try {
+        return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return E_FAIL;
 }
 
 HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePath, IStream** answer,
@@ -260,6 +266,7 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         e->Delete();
     } catch (CException* e) {
         e->Delete();
+    } catch (...) {
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -475,42 +482,62 @@ HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& u
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The answer parsed into the document: S_OK once it loaded, else the failure of the rewind or
+// the parser (S_FALSE when it only reported no success).
+HRESULT LoadAnswer(IStream* answer, IXMLDOMDocument* document)
+{
+    try {
+        PrepareXmlDocument(document);
+        const LARGE_INTEGER start = {};
+        HRESULT hr = answer->Seek(start, STREAM_SEEK_SET, nullptr);
+        if (FAILED(hr))
+            return hr;
+        if (StreamDeclaresDtd(answer))
+            return E_FAIL;
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        hr = document->load(CComVariant(static_cast<IUnknown*>(answer)), &loaded);
+        if (FAILED(hr))
+            return hr;
+        CComPtr<IXMLDOMDocumentType> doctype;
+        if (loaded != VARIANT_TRUE || (SUCCEEDED(document->get_doctype(&doctype)) && doctype))
+            return S_FALSE;
+        return S_OK;
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return E_FAIL;
+}
+
+} // namespace
+
 HRESULT CKvHttpFile::Upload(CString& url, CString& filePath, IXMLDOMDocument** out, BOOL multipart,
                             CString contentType, DWORD flags)
 {
     if (!out)
         return E_FAIL;
-    CComPtr<IStream> answer;
-    const HRESULT posted = PostFile(url, filePath, &answer, multipart, contentType, flags);
-    CComPtr<IXMLDOMDocument> document;
-    if (!answer || FAILED(CreateXmlDocument(document)) || !document)
-        return posted;
-
-    HRESULT hr = E_FAIL;
     try {
-        PrepareXmlDocument(document);
-        const LARGE_INTEGER start = {};
-        hr = answer->Seek(start, STREAM_SEEK_SET, nullptr);
-        if (SUCCEEDED(hr)) {
-            hr = E_FAIL;
-            if (!StreamDeclaresDtd(answer)) {
-                VARIANT_BOOL loaded = VARIANT_FALSE;
-                hr = document->load(CComVariant(static_cast<IUnknown*>(answer.p)), &loaded);
-                CComPtr<IXMLDOMDocumentType> doctype;
-                if (SUCCEEDED(hr) && loaded == VARIANT_TRUE
-                    && !(SUCCEEDED(document->get_doctype(&doctype)) && doctype)) {
-                    LOG_WRITE_XML(document);
-                    *out = document.Detach();
-                    return hr;
-                }
-            }
+        CComPtr<IStream> answer;
+        const HRESULT posted = PostFile(url, filePath, &answer, multipart, contentType, flags);
+        CComPtr<IXMLDOMDocument> document;
+        if (!answer || FAILED(CreateXmlDocument(document)) || !document)
+            return posted;
+
+        const HRESULT hr = LoadAnswer(answer, document);
+        if (hr == S_OK) {
+            LOG_WRITE_XML(document);
+            *out = document.Detach();
+            return S_OK;
         }
+        CString text = AnswerText(answer, false);
+        MaskAnswerText(text);
+        LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
+        return FAILED(hr) ? hr : E_FAIL;
     } catch (CException* e) {
         e->Delete();
+    } catch (...) {
     }
-
-    CString text = AnswerText(answer, false);
-    MaskAnswerText(text);
-    LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
-    return FAILED(hr) ? hr : E_FAIL;
+    return E_FAIL;
 }
