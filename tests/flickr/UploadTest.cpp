@@ -248,6 +248,18 @@ TEST_F(Upload, ATokenRevokedBetweenTwoUploadsIsReplaced)
     EXPECT_EQ(StoredToken(), std::wstring(object.flickr()->GetToken()));
 }
 
+TEST_F(Upload, TheTokenDoesNotReachTheLog)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    ASSERT_EQ(Send(object, item), S_OK);
+    const std::wstring token(object.flickr()->GetToken());
+    ASSERT_FALSE(token.empty());
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.text.find(token), std::wstring::npos) << line.text;
+    EXPECT_TRUE(Logged(L"CKvFlickr::Upload: photo id 00000003"));
+}
+
 struct CodeCase
 {
     const wchar_t* code;
