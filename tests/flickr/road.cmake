@@ -12,3 +12,6 @@ add_dependencies(test_flickr_road korvazel_u ${KV_RESOURCE_DLLS})
 gtest_discover_tests(test_flickr_road DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${KV_TEST_BIN}
                      PROPERTIES TIMEOUT 120 RESOURCE_LOCK korvazel_profile)
+
+# The stand-in's upload endpoint itself: strict about framing, length, signature and token.
+add_test(NAME StandInUploadEndpointIsStrict COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/flickr_standin_check.py)
