@@ -409,7 +409,7 @@ class Handler(BaseHTTPRequestHandler):
     # -- control ----------------------------------------------------------------------------
     def control(self, parsed):
         """/control/log            the request log as JSON (GET), emptied with ?clear=1
-           /control/reset          forget log, faults, frobs, tokens and uploads
+           /control/reset          forget log, faults, frobs, tokens and uploads; ids start again
            /control/token?add=T    make T a valid token
            /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
            /control/config?ok_status=OK&token_length=600
@@ -442,6 +442,7 @@ class Handler(BaseHTTPRequestHandler):
                 service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
+                service.counter = 0
                 data = "{}"
             elif name == "token":
                 service.tokens.add(params.get("add", ""))
