@@ -22,6 +22,14 @@ constexpr DWORD kMaxCacheEntrySize = 1024 * 1024;
 using CUrlCacheFindHandle = CHandleT<HANDLE, &::FindCloseUrlCache>;
 
 UINT g_nPrimingLifetime = kDefaultPrimingLifetime;
+CKvLoginDlg::CacheClearer g_pfnCacheClearer = &CKvLoginDlg::ClearUrlCache;
+
+INT_PTR RunRealDialog(CKvLoginDlg& dialog)
+{
+    return dialog.RunWindowModal();
+}
+
+CKvLoginDlg::ModalRunner g_pfnModalRunner = RunRealDialog;
 
 CKvLoginDlg::PrimingRunner g_pfnPrimingRunner = &CKvLoginDlg::RunHiddenDialog;
 
@@ -99,7 +107,7 @@ CKvLoginDlg::CKvLoginDlg(CWnd* parent, LPCTSTR url, SIZE size, LPCTSTR title, BO
     m_dwStyle = resizable ? kResizableStyle : kFixedStyle;
     // The service's earlier session goes with the cache, so that the user signs in afresh.
     if (!m_bAutoClose)
-        ClearUrlCache();
+        g_pfnCacheClearer();
     if (mimeFilter)
         SetMimeFilter(CKvMimeFilter::GetXmlMimeTypes(), CKvMimeFilter::kProtocols);
 }
@@ -114,6 +122,18 @@ CKvLoginDlg::~CKvLoginDlg()
         m_browser.Unregister();
     m_pDocument.Release();
     m_pBrowser.Release();
+}
+
+INT_PTR CKvLoginDlg::DoModal()
+{
+    return g_pfnModalRunner(*this);
+}
+
+CKvLoginDlg::ModalRunner CKvLoginDlg::SetModalRunner(ModalRunner runner)
+{
+    const ModalRunner previous = g_pfnModalRunner;
+    g_pfnModalRunner = runner ? runner : RunRealDialog;
+    return previous;
 }
 
 void CKvLoginDlg::Reset()
@@ -417,6 +437,13 @@ void CKvLoginDlg::ClearUrlCache()
 {
     ClearCacheGroups();
     ClearCacheEntries();
+}
+
+CKvLoginDlg::CacheClearer CKvLoginDlg::SetCacheClearer(CacheClearer clearer)
+{
+    const CacheClearer previous = g_pfnCacheClearer;
+    g_pfnCacheClearer = clearer ? clearer : &CKvLoginDlg::ClearUrlCache;
+    return previous;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,15 @@ public:
                 BOOL autoClose);
     ~CKvLoginDlg() override;
 
+    // The modal run, through the modal runner: by default the class library's DoModal. Tests
+    // of the dialog's callers replace the runner, so that no window opens; the runner gets the
+    // constructed dialog and answers the result.
+    INT_PTR DoModal() override;
+    using ModalRunner = INT_PTR (*)(CKvLoginDlg& dialog);
+    static ModalRunner SetModalRunner(ModalRunner runner);   // NULL restores the default
+    // The class library's modal run itself, for a runner that wants the real window.
+    INT_PTR RunWindowModal() { return CDialog::DoModal(); }
+
     // Shows the HTML in a blank page instead of a web address; before the dialog runs.
     void SetHtml(CString html);
     // Empty arguments change nothing; otherwise each non-empty one replaces its list and the
@@ -51,6 +60,11 @@ public:
     void CloseDialog(int result, int delay);
     // Deletes every cache group and every cache entry of the user's WinINet URL cache.
     static void ClearUrlCache();
+    // What construction calls to clear the cache (ClearUrlCache); tests that share the cache
+    // with others running beside them count instead. NULL restores the default. Returns the
+    // previous one.
+    using CacheClearer = void (*)();
+    static CacheClearer SetCacheClearer(CacheClearer clearer);
 
     // Opens an https address (scheme and host) through the priming runner.
     static void PrimeHost(const CString& url);

@@ -11,6 +11,7 @@
 #include "zel/KvHttpFile.h"
 #include "zel/KvLoginDlg.h"
 
+#include <exdispid.h>
 #include <wininet.h>
 
 using namespace kvbrowser;
@@ -18,17 +19,29 @@ using namespace kvbrowser;
 namespace {
 
 // Every test of this program primes https hosts through a runner that only counts, unless it
-// asks for the real dialog: a real priming lasts until its page completes or its bound.
+// asks for the real dialog: a real priming lasts until its page completes or its bound. Login
+// dialogs only count their clearings of the URL cache, which test programs running beside
+// this one share, unless a test asks for the real clearing.
 int g_primings = 0;
+int g_cacheClearings = 0;
 void CountPriming(const CString&) { ++g_primings; }
+void CountCacheClearing() { ++g_cacheClearings; }
 
-class QuietPriming : public ::testing::Environment
+class QuietPrimingAndCache : public ::testing::Environment
 {
 public:
-    void SetUp() override { CKvLoginDlg::SetPrimingRunner(CountPriming); }
-    void TearDown() override { CKvLoginDlg::SetPrimingRunner(nullptr); }
+    void SetUp() override
+    {
+        CKvLoginDlg::SetPrimingRunner(CountPriming);
+        CKvLoginDlg::SetCacheClearer(CountCacheClearing);
+    }
+    void TearDown() override
+    {
+        CKvLoginDlg::SetPrimingRunner(nullptr);
+        CKvLoginDlg::SetCacheClearer(nullptr);
+    }
 };
-::testing::Environment* const g_quietPriming = ::testing::AddGlobalTestEnvironment(new QuietPriming);
+::testing::Environment* const g_quiet = ::testing::AddGlobalTestEnvironment(new QuietPrimingAndCache);
 
 constexpr SIZE kLoginSize = {800, 600};
 constexpr UINT_PTR kGuardTimer = 4242;
@@ -71,7 +84,7 @@ protected:
         ::OleUninitialize();
         XmlTest::TearDown();
     }
-    // A dialog for the notification tests: auto-close so that it leaves the cache alone.
+    // A dialog without window for the notification tests.
     static CKvLoginDlg* NewDialog(LPCWSTR url = L"http://127.0.0.1:1/start", BOOL autoClose = FALSE)
     {
         return new CKvLoginDlg(nullptr, url, kLoginSize, L"Title", TRUE, FALSE, autoClose);
@@ -217,11 +230,18 @@ TEST_F(LoginDlgTest, ADialogWithoutAutoCloseClearsTheUrlCacheAndAnAutoClosingOne
     ASSERT_TRUE(PutCacheEntry(second));
     ASSERT_TRUE(InCache(first));
 
+    g_cacheClearings = 0;
+    { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
+    EXPECT_EQ(g_cacheClearings, 0);
+    { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
+    EXPECT_EQ(g_cacheClearings, 1);
+
+    CKvLoginDlg::SetCacheClearer(nullptr);
     { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
     EXPECT_TRUE(InCache(first));
     EXPECT_TRUE(InCache(second));
-
     { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
+    CKvLoginDlg::SetCacheClearer(CountCacheClearing);
     EXPECT_FALSE(InCache(first));
     EXPECT_FALSE(InCache(second));
     CKvLoginDlg::ClearUrlCache();   // an empty cache is no failure
@@ -239,6 +259,22 @@ TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
     EXPECT_LT(::GetTickCount() - start, 3000u);
     EXPECT_TRUE(dialog.GetCurrentUrl().IsEmpty());          // nothing was navigated
     EXPECT_FALSE(dialog.GetBrowserWindow().IsRegistered());  // and no filter registered
+}
+
+TEST_F(LoginDlgTest, AModalRunnerTakesTheRunWithoutAWindow)
+{
+    static CKvLoginDlg* seen = nullptr;
+    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
+        seen = &dialog;
+        dialog.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
+        return IDCLOSE;
+    });
+    CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE);
+    EXPECT_EQ(dialog.DoModal(), IDCLOSE);
+    CKvLoginDlg::SetModalRunner(nullptr);
+    EXPECT_EQ(seen, &dialog);
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
 TEST_F(LoginDlgTest, TheWindowGetsItsStyleTitleSizeAndTheLayoutTable)
@@ -358,6 +394,27 @@ TEST_F(LoginDlgTest, ANewWindowIsOpenedByTheDialogsOwnBrowserAndItsUrlFreedWhenU
     EXPECT_EQ(foreign.Length(), 26u);
     dialog.DestroyWindow();   // before the loop got to it
     EXPECT_EQ(dialog.GetPendingNavigationCount(), 0u);
+}
+
+TEST_F(LoginDlgTest, APageClosingItsWindowIsCancelledAndEndsTheDialog)
+{
+    CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
+    ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+    FakeBrowser source;
+    FakeDocument document;
+    source.document = &document;
+    CComBSTR address(L"HTTPS://127.0.0.1:1/secure");
+    VARIANT url = BstrArg(address);
+    CWebBrowser2& control = dialog.GetBrowserWindow().GetBrowserControl();
+    FireEvent(control, DISPID_DOCUMENTCOMPLETE, {DispatchArg(&source), VariantRefArg(&url)});
+    EXPECT_TRUE(dialog.IsSecure());
+    EXPECT_FALSE(dialog.IsEnded());
+
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    FireEvent(control, DISPID_WINDOWCLOSING, {BoolArg(VARIANT_FALSE), BoolRefArg(&cancel)});
+    EXPECT_EQ(cancel, VARIANT_TRUE);
+    EXPECT_EQ(dialog.RunModalLoop(), CKvLoginDlg::ID_LOGIN_FINISHED);
+    dialog.DestroyWindow();
 }
 
 // ---------------------------------------------------------------------------------------------
