@@ -4,6 +4,7 @@
 // makes UpdateData answer FALSE. Further DDX_ functions build on PrepareCtrl the same way.
 #include <windows.h>
 
+class CString;
 class CWnd;
 
 class CDataExchange
@@ -24,3 +25,10 @@ public:
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // A check box's state (BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE).
 void DDX_Check(CDataExchange* dx, int id, int& value);
+// A control's text.
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+// An unsigned whole number in decimal. A text that is not one (blanks around it allowed) is
+// reported in a message box and fails the exchange; the member keeps its value then.
+void DDX_Text(CDataExchange* dx, int id, UINT& value);
+// The number in the text, FALSE for anything but an unsigned whole number that fits in 32 bits.
+BOOL AfxParseUnsigned(LPCWSTR text, UINT& value);

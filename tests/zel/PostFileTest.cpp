@@ -378,3 +378,43 @@ TEST_F(UploadTest, AnAnswerWithADocumentTypeIsNotLoaded)
     EXPECT_EQ(UploadFile(document), E_FAIL);
     EXPECT_FALSE(document);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Before the upload
+
+TEST_F(UploadTest, OfflineWithTheCheckFlagSendsNothing)
+{
+    CKvSystemManager::ResetOfflineBoxState();
+    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+        return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
+    });
+    CKvSystemManager::WinINetStateHooks hooks;
+    hooks.getConnectedState = [](DWORD* flags) {
+        *flags = INTERNET_CONNECTION_OFFLINE;
+        return FALSE;
+    };
+    hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
+    hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
+    CKvSystemManager::SetWinINetStateHooks(hooks);
+
+    const CString path = MakeFile(L"off.bin", "x");
+    const HRESULT offline = Post(path, L"/upload", TRUE, CKvHttpFile::kUploadCheckOnline);
+    const HRESULT unchecked = Post(path);
+
+    CKvSystemManager::SetWinINetStateHooks({});
+    CKvSystemManager::SetSettingsReader(nullptr);
+    CKvSystemManager::ResetOfflineBoxState();
+    EXPECT_EQ(offline, static_cast<HRESULT>(0x800C04C6));
+    EXPECT_EQ(unchecked, S_OK);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(boxTexts.size(), 1u);   // the offline box
+}
+
+TEST_F(UploadTest, ResolvingFirstPostsToTheUrlWhenNoRedirectIsKnown)
+{
+    ASSERT_EQ(Post(MakeFile(L"res.bin", "x"), L"/direct", TRUE, CKvHttpFile::kUploadResolveRedirect), S_OK);
+    const std::vector<RecordingServer::Request> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().RequestLine(), "POST /direct HTTP/1.1");
+    EXPECT_EQ(file->GetTransferState().m_strUrl, Url(L"/direct"));
+}
