@@ -1,19 +1,30 @@
 #include "flickr/KvLoginDialogRunner.h"
 
 #include "logging/basic_log.h"
+#include "zel/KvLoginDlg.h"
 
 namespace {
 
-// The default until the browser dialog is part of the module: nothing can be shown, as with a
-// dialog whose browser could not be created.
-void NoDialog(const CKvLoginDialogRequest& /*request*/)
+// The login dialog, modal over the main window. Where it cannot show (no screen, no browser)
+// it ends at once; either way the caller asks the service what the user granted.
+void ShowLoginDialog(const CKvLoginDialogRequest& request)
 {
-    BasicLog_Write(g_pBasicLog, LOG_WARNING, L"Login: no login dialog available, the authorisation page is not shown");
+    try {
+        CKvLoginDlg dialog(AfxGetMainWnd(), request.url, request.size, request.title, request.resizable,
+                           request.mimeFilter, request.autoClose);
+        if (!request.userAgent.IsEmpty())
+            dialog.GetBrowserWindow().CKvHttpFile::SetUserAgent(request.userAgent);
+        const INT_PTR result = dialog.DoModal();
+        BasicLog_Write(g_pBasicLog, LOG_DEBUG, L"Login: the login dialog ended with %ld", static_cast<long>(result));
+    } catch (CException* e) {
+        e->Delete();
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"Login: the login dialog could not be shown");
+    }
 }
 
 KvLoginDialogRunner& Runner()
 {
-    static KvLoginDialogRunner runner = NoDialog;
+    static KvLoginDialogRunner runner = ShowLoginDialog;
     return runner;
 }
 
@@ -22,7 +33,7 @@ KvLoginDialogRunner& Runner()
 KvLoginDialogRunner KvSetLoginDialogRunner(KvLoginDialogRunner runner)
 {
     KvLoginDialogRunner previous = Runner();
-    Runner() = runner ? std::move(runner) : KvLoginDialogRunner(NoDialog);
+    Runner() = runner ? std::move(runner) : KvLoginDialogRunner(ShowLoginDialog);
     return previous;
 }
 

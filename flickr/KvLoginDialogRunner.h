@@ -20,7 +20,7 @@ struct CKvLoginDialogRequest
 
 using KvLoginDialogRunner = std::function<void(const CKvLoginDialogRequest& request)>;
 
-// An empty runner restores the default. Returns the previous one.
+// The default runs CKvLoginDlg modally. An empty runner restores it. Returns the previous one.
 KvLoginDialogRunner KvSetLoginDialogRunner(KvLoginDialogRunner runner);
 // Shows the dialog through the current runner; returns when it has ended.
 void KvRunLoginDialog(const CKvLoginDialogRequest& request);

@@ -78,11 +78,6 @@ BOOL CKvFlickr::IsTypeSupported(int type)
     return type == 2 || type == 3;
 }
 
-HRESULT CKvFlickr::Upload(IUnknown* /*host*/, UINT /*communityId*/, KvUploadItem* /*item*/)
-{
-    return E_NOTIMPL;   // the upload is not built yet
-}
-
 HRESULT CKvFlickr::OpenSite()
 {
     return KvHostCall([this] { OpenUrlInBrowser(GetSiteUrl()); });

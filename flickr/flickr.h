@@ -82,8 +82,19 @@ public:
     const CString& GetLastPhotoId() const { return m_strLastPhotoId; }
     const CString& GetLastErrorCode() const { return m_strLastErrorCode; }
 
+    // The result of an upload whose authorisation failed: 0x80040000 with the service's error
+    // code when it is one of 1 to 0xFFFF, else E_FAIL.
+    static HRESULT AuthenticationFailure(const CString& serviceCode);
+
 private:
     CString ExpandStartUrl(LPCWSTR action) const;
+    // The upload after its argument checks (flickr_Upload.cpp).
+    HRESULT UploadItem(IUnknown* host, KvUploadItem* item);
+    // Parts 1 to 8 of the upload form: the fields, signed but for the signature itself, then
+    // the photo's part headers.
+    BOOL BuildUploadForm(const KvUploadItem& item);
+    // One form field as a new part; NULL parameters: not signed.
+    void AddFormField(CSortableStringArray* parameters, LPCWSTR name, const CString& value);
 
     CString m_strToken;             // the user's authorisation token, empty until authenticated
     CString m_strLastPhotoId;

@@ -260,7 +260,25 @@ class Handler(BaseHTTPRequestHandler):
     # -- plumbing ---------------------------------------------------------------------------
     def read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
-        return self.rfile.read(length) if length > 0 else b""
+        if length <= 0:
+            return b""
+        if not self.path.startswith("/services/upload"):
+            return self.rfile.read(length)
+        # A client that stops sending in the middle of an upload (an aborted transfer) may keep
+        # the connection for its next request: a pause ends the body, and the connection.
+        self.connection.settimeout(0.3)
+        body = b""
+        try:
+            while len(body) < length:
+                chunk = self.rfile.read1(length - len(body))
+                if not chunk:
+                    break
+                body += chunk
+        except OSError:
+            self.close_connection = True
+        finally:
+            self.connection.settimeout(None)
+        return body
 
     def send(self, status, body, content_type="text/xml; charset=utf-8", headers=()):
         data = body.encode("utf-8") if isinstance(body, str) else body
@@ -342,6 +360,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def receive_upload(self, body):
         service = self.server.service
+        if self.close_connection:
+            with service.lock:
+                service.upload_errors.append("the body stopped after %d bytes" % len(body))
+            return
         try:
             if self.command != "POST":
                 raise MultipartError("the upload is not a POST but a %s" % self.command)
@@ -387,7 +409,7 @@ class Handler(BaseHTTPRequestHandler):
     # -- control ----------------------------------------------------------------------------
     def control(self, parsed):
         """/control/log            the request log as JSON (GET), emptied with ?clear=1
-           /control/reset          forget log, faults, frobs, tokens and uploads
+           /control/reset          forget log, faults, frobs, tokens and uploads; ids start again
            /control/token?add=T    make T a valid token
            /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
            /control/config?ok_status=OK&token_length=600
@@ -420,6 +442,7 @@ class Handler(BaseHTTPRequestHandler):
                 service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
+                service.counter = 0
                 data = "{}"
             elif name == "token":
                 service.tokens.add(params.get("add", ""))

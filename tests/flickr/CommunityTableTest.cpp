@@ -110,7 +110,7 @@ TEST_F(CommunityTable, AHostCallsEveryOperationThroughPlainFunctions)
     EXPECT_EQ(table.GetUserDataServiceId(object, 9, &service), S_OK);
     EXPECT_EQ(service, 22u);
     EXPECT_EQ(table.GetUserDataServiceId(object, 8, &service), E_INVALIDARG);
-    EXPECT_EQ(table.Upload(object, host.Unknown(), 9, nullptr), E_NOTIMPL);
+    EXPECT_EQ(table.Upload(object, host.Unknown(), 9, nullptr), E_INVALIDARG);
 
     std::vector<std::wstring> opened;
     KvSeams::SetOpenUrlHook([&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });

@@ -92,10 +92,4 @@ TEST_F(FlickrSettings, OpenSiteOpensTheSite)
     EXPECT_EQ(opened[0], std::wstring(object->GetSiteUrl()));
 }
 
-TEST_F(FlickrSettings, UploadIsNotThereYet)
-{
-    CommunityRef object(Create(&host));
-    EXPECT_EQ(object->Upload(host.Unknown(), 9, nullptr), E_NOTIMPL);
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 // The shipped plug-in as a host loads it: the undecorated export, the object through its table,
 // the host's configuration file and the plug-in's log lines reaching the host's log sink.
 #include "FakeCommunityHost.h"
+#include "RefuseWindows.h"
 #include "app/TestFiles.h"
 #include "flickr/KvCommunityVtbl.h"
 
@@ -9,36 +10,6 @@
 #include <memory>
 
 namespace {
-
-// No window may open while the plug-in is loaded: a message box would wait for a click.
-class RefuseWindows
-{
-public:
-    RefuseWindows() : m_hook(::SetWindowsHookExW(WH_CBT, &Refuse, nullptr, ::GetCurrentThreadId())) {}
-    ~RefuseWindows()
-    {
-        if (m_hook)
-            ::UnhookWindowsHookEx(m_hook);
-    }
-    RefuseWindows(const RefuseWindows&) = delete;
-    RefuseWindows& operator=(const RefuseWindows&) = delete;
-
-    static int Refused() { return s_refused; }
-
-private:
-    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_CREATEWND) {
-            ++s_refused;
-            return 1;
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    HHOOK m_hook;
-    static int s_refused;
-};
-int RefuseWindows::s_refused = 0;
 
 class LoadedPlugin
 {

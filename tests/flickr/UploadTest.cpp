@@ -1,0 +1,281 @@
+// The upload of one item against the stand-in service: the results of each way it can end,
+// the form's parts on the wire, the photo's bytes, the host's progress sink and the item's
+// rewritten texts.
+#include "FlickrServiceFixture.h"
+
+#include "tests/app/ScopedResourceLibrary.h"
+
+#include <memory>
+
+namespace {
+
+constexpr HRESULT kUploadFailed = static_cast<HRESULT>(0x800F1B3A);
+const std::wstring kLine = L"\r\nCreated with Korva Photo Studio";
+
+class Upload : public FlickrServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        FlickrServiceFixture::SetUp();
+        // The progress texts come from the localisation library.
+        resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
+        ASSERT_TRUE(resources->Loaded());
+        photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
+    }
+
+    // An item with the photo's path behind it.
+    struct Item
+    {
+        explicit Item(const std::wstring& path, const std::wstring& title = L"", const std::wstring& description = L"",
+                      const std::wstring& tags = L"")
+            : bytes(sizeof(KvUploadItem) + (path.size() + 1) * sizeof(wchar_t), 0)
+        {
+            get()->header = 1;
+            std::wmemcpy(get()->title, title.c_str(), title.size());
+            std::wmemcpy(get()->description, description.c_str(), description.size());
+            std::wmemcpy(get()->tags, tags.c_str(), tags.size());
+            std::wmemcpy(get()->filePath, path.c_str(), path.size() + 1);
+        }
+        KvUploadItem* get() { return reinterpret_cast<KvUploadItem*>(bytes.data()); }
+        std::vector<BYTE> bytes;
+    };
+
+    HRESULT Send(CommunityRef& object, Item& item) { return object->Upload(host.Unknown(), 9, item.get()); }
+
+    static std::string Uploads() { return Service().Control(L"/control/uploads"); }
+    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    std::unique_ptr<ScopedResourceLibrary> resources;
+    std::wstring photo;
+};
+
+TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"Title", L"", L"sea;sky");
+    ASSERT_EQ(Send(object, item), S_OK);
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken"}));
+    EXPECT_EQ(object.flickr()->GetLastPhotoId(), CString(L"00000003"));
+    const std::string uploads = Uploads();
+    EXPECT_TRUE(Has(uploads, "\"photoid\": \"00000003\"")) << uploads;
+    EXPECT_TRUE(Has(uploads, "\"filename\": \"photo one.jpg\"")) << uploads;
+    // The bytes as they were on disk.
+    EXPECT_EQ(Service().Control(L"/control/photo?id=00000003"),
+              std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
+
+    // Again: the stored token is checked, nothing else.
+    Service().ClearLog();
+    Item again(photo, L"Second");
+    ASSERT_EQ(Send(object, again), S_OK);
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.checkToken"}));
+    EXPECT_EQ(dialogs.size(), 1u);
+}
+
+TEST_F(Upload, TheFormCarriesItsPartsInOrderWithThePreparedTexts)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"a<b&c", L"", L"sea;sky");
+    item.get()->isPrivate = 1;
+    ASSERT_EQ(Send(object, item), S_OK);
+    const std::string uploads = Uploads();
+    EXPECT_TRUE(Has(uploads, "\"order\": [\"api_key\", \"auth_token\", \"is_public\", \"title\", \"description\", "
+                             "\"tags\", \"api_sig\", \"photo\"]"))
+        << uploads;
+    EXPECT_TRUE(Has(uploads, "\"is_public\": \"0\"")) << uploads;
+    EXPECT_TRUE(Has(uploads, "\"title\": \"a&#60;b&c\"")) << uploads;
+    EXPECT_TRUE(Has(uploads, "\"description\": \"\\r\\nCreated with Korva Photo Studio\"")) << uploads;
+    // In the form the tags are separated by blanks.
+    EXPECT_TRUE(Has(uploads, "\"tags\": \"sea sky Korva Photo Studio\"")) << uploads;
+    EXPECT_TRUE(Has(uploads, "[\"Content-Disposition\", \"form-data; name=\\\"photo\\\"; filename=\\\"photo one.jpg\\\"\"], "
+                             "[\"Content-Type\", \"application/octet-stream\"]"))
+        << uploads;
+
+    // The host sees the texts as they were sent, with commas in the tags.
+    EXPECT_STREQ(item.get()->title, L"a&#60;b&c");
+    EXPECT_EQ(std::wstring(item.get()->description), kLine);
+    EXPECT_STREQ(item.get()->tags, L"sea,sky,Korva,Photo,Studio");
+}
+
+TEST_F(Upload, APublicItemWithoutTextsSendsOnlyTheFixedParts)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo);
+    item.get()->isPrivate = 0;
+    // Prepared already: no line is added, nothing escaped.
+    std::wmemcpy(item.get()->description, kLine.c_str(), kLine.size());
+    ASSERT_EQ(Send(object, item), S_OK);
+    const std::string uploads = Uploads();
+    EXPECT_TRUE(Has(uploads, "\"order\": [\"api_key\", \"auth_token\", \"description\", \"api_sig\", \"photo\"]"))
+        << uploads;
+    EXPECT_FALSE(Has(uploads, "is_public")) << uploads;
+}
+
+TEST_F(Upload, TheProgressSinkIsHeldForTheUploadOnly)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    const ULONG references = host.references;
+    ASSERT_EQ(Send(object, item), S_OK);
+    ASSERT_GE(host.progress.size(), 4u);
+    EXPECT_EQ(host.progress.front(), L"begin");
+    EXPECT_EQ(host.progress.back(), L"end");
+    EXPECT_EQ(host.progress[host.progress.size() - 3], L"percent 100");
+    EXPECT_EQ(host.progress[host.progress.size() - 2].compare(0, 5, L"text "), 0);
+    EXPECT_NE(host.progress[host.progress.size() - 2].find(L"photo one.jpg"), std::wstring::npos);
+    EXPECT_EQ(object->GetProgressSink(), nullptr);
+    EXPECT_EQ(host.references, references);   // the held host replaced by the same one
+}
+
+TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
+{
+    host.percentResult = E_ABORT;
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    EXPECT_EQ(Send(object, item), E_ABORT);
+    EXPECT_EQ(host.progress.back(), L"end");
+    // The service gives up on the unfinished body after a pause and closes the connection.
+    ::Sleep(500);
+    EXPECT_EQ(Uploads(), "[]");
+    EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
+}
+
+TEST_F(Upload, BadArgumentsChangeNothing)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"a<b");
+    EXPECT_EQ(object->Upload(nullptr, 9, item.get()), E_INVALIDARG);
+    EXPECT_EQ(object->Upload(host.Unknown(), 9, nullptr), E_INVALIDARG);
+    EXPECT_EQ(object->Upload(host.Unknown(), 8, item.get()), E_INVALIDARG);
+    item.get()->header = 0;
+    EXPECT_EQ(object->Upload(host.Unknown(), 9, item.get()), E_INVALIDARG);
+    EXPECT_STREQ(item.get()->title, L"a<b");
+    EXPECT_TRUE(host.progress.empty());
+    EXPECT_TRUE(RequestLines().empty());
+}
+
+TEST_F(Upload, WithoutAnExistingFileNothingIsSent)
+{
+    CommunityRef object(Create(&host));
+    const std::wstring paths[] = {L"", folder.File(L"missing.jpg"), folder.File(L"photo*.jpg"),
+                                  folder.File(L"photo?one.jpg")};
+    for (const std::wstring& path : paths) {
+        host.progress.clear();
+        Item item(path, L"a<b");
+        EXPECT_EQ(Send(object, item), E_FAIL) << path.c_str();
+        EXPECT_EQ(host.progress, (std::vector<std::wstring>{L"begin", L"end"})) << path.c_str();
+        // The texts are prepared before the file is looked for.
+        EXPECT_STREQ(item.get()->title, L"a&#60;b");
+    }
+    EXPECT_TRUE(RequestLines().empty());
+}
+
+TEST_F(Upload, ARefusedAnswerShowsTheErrorBoxAndALaterFailedSignInGivesItsCode)
+{
+    CommunityRef object(Create(&host));
+    Service().InjectFault(R"({"path": "/services/upload", "action": "answer", "body":
+        "<rsp stat=\"fail\"><err code=\"98\" msg=\"Invalid auth token\"/></rsp>"})");
+    Item item(photo, L"t");
+    EXPECT_EQ(Send(object, item), kUploadFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(L"Invalid auth token"), std::wstring::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(L"0x800f1b32"), std::wstring::npos) << boxes.boxes[0].text;
+
+    // Offline: no answer at all, the code of the last one stays.
+    SetOnline(false);
+    Item later(photo, L"t");
+    EXPECT_EQ(Send(object, later), static_cast<HRESULT>(0x80040062));
+}
+
+TEST_F(Upload, WithoutAnyServiceCodeAFailedSignInGivesEFail)
+{
+    StoreRecordFor(L"", L"", L"token-kept");
+    SetOnline(false);
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    EXPECT_EQ(Send(object, item), E_FAIL);
+}
+
+TEST_F(Upload, AnAnswerWithoutPhotoIdIsAFailure)
+{
+    CommunityRef object(Create(&host));
+    Service().InjectFault(R"({"path": "/services/upload", "action": "answer", "body": "<rsp stat=\"ok\"></rsp>"})");
+    Item item(photo, L"t");
+    EXPECT_EQ(Send(object, item), kUploadFailed);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Broken transfers end with the transfer's own result; the HTML page is shown to the user.
+TEST_F(Upload, ABrokenTransferEndsWithItsOwnResult)
+{
+    CommunityRef object(Create(&host));
+    Service().InjectFault(R"({"path": "/services/upload", "action": "fail", "status": 500,
+        "body": "<html><body>Internal error</body></html>"})");
+    Item item(photo, L"t");
+    const HRESULT hr = Send(object, item);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(hr, kUploadFailed);
+    EXPECT_EQ(host.progress.back(), L"end");
+
+    Service().InjectFault(R"({"path": "/services/upload", "action": "drop"})");
+    Item dropped(photo, L"t");
+    EXPECT_TRUE(FAILED(Send(object, dropped)));
+}
+
+TEST_F(Upload, ALongTokenIsSentWhole)
+{
+    Service().Control(L"/control/config?token_length=600");
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    ASSERT_EQ(Send(object, item), S_OK);
+    EXPECT_TRUE(Has(Uploads(), std::string(40, 't') + std::string(500, 't'))) << Uploads();
+    EXPECT_EQ(StoredToken().size(), 511u);
+}
+
+TEST_F(Upload, ATokenRevokedBetweenTwoUploadsIsReplaced)
+{
+    CommunityRef object(Create(&host));
+    Item first(photo, L"t");
+    ASSERT_EQ(Send(object, first), S_OK);
+    const std::wstring token(object.flickr()->GetToken());
+    Service().Control(L"/control/revoke?token=" + token);
+    Service().ClearLog();
+
+    Item second(photo, L"t");
+    ASSERT_EQ(Send(object, second), S_OK);
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.checkToken", "flickr.auth.getFrob", "flickr.auth.getToken"}));
+    EXPECT_NE(StoredToken(), token);
+    EXPECT_EQ(StoredToken(), std::wstring(object.flickr()->GetToken()));
+}
+
+TEST_F(Upload, TheTokenDoesNotReachTheLog)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    ASSERT_EQ(Send(object, item), S_OK);
+    const std::wstring token(object.flickr()->GetToken());
+    ASSERT_FALSE(token.empty());
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.text.find(token), std::wstring::npos) << line.text;
+    EXPECT_TRUE(Logged(L"CKvFlickr::Upload: photo id 00000003"));
+}
+
+struct CodeCase
+{
+    const wchar_t* code;
+    HRESULT expected;
+};
+
+TEST(UploadResult, OnlyServiceCodesOfTheLowWordAreCombined)
+{
+    const CodeCase cases[] = {
+        {L"98", static_cast<HRESULT>(0x80040062)}, {L"1", static_cast<HRESULT>(0x80040001)},
+        {L"65535", static_cast<HRESULT>(0x8004FFFF)}, {L"65536", E_FAIL}, {L"-1", E_FAIL},
+        {L"-2147221504", E_FAIL}, {L"0", E_FAIL}, {L"", E_FAIL}, {L"abc", E_FAIL},
+        {L"99999999999999999999", E_FAIL},
+    };
+    for (const CodeCase& c : cases)
+        EXPECT_EQ(CKvFlickr::AuthenticationFailure(c.code), c.expected) << c.code;
+}
+
+} // namespace
