@@ -9,6 +9,7 @@
 #include "support/PrivateCurrentUser.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSettings.h"
+#include "zel/KvSystemManager.h"
 
 #include <gtest/gtest.h>
 
@@ -494,4 +495,38 @@ TEST_F(DownloadTest, AServerThatAnswersNothingFails)
     server.Queue(Whole(Body(1000)));
     server.Queue(Reply());   // the connection closes without a word
     EXPECT_TRUE(FAILED(Fetch(Url(L"/files/data.bin"))));
+}
+
+TEST_F(DownloadTest, ProgressIsThrottledExceptTheCallAtTheEnd)
+{
+    SetInternetCallbackTimeout(60000);
+    const std::string body = Body(10000);
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(std::vector<int>{100}, file->progress);
+}
+
+TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
+{
+    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+        return _wcsicmp(key, L"checkoffline") == 0 ? defaultValue : 0;
+    });
+    CKvSystemManager::WinINetStateHooks hooks;
+    hooks.getConnectedState = [](DWORD* flags) {
+        *flags = INTERNET_CONNECTION_OFFLINE;
+        return FALSE;
+    };
+    hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
+    hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
+    CKvSystemManager::SetWinINetStateHooks(hooks);
+    CString url = Url(L"/files/data.bin");
+    CString into(folder.c_str());
+    CString name(L"keep");
+    const HRESULT hr = file->Download(url, into, FALSE, &name, CKvHttpFile::kFlagCheckOnline);
+    CKvSystemManager::SetWinINetStateHooks({});
+    CKvSystemManager::SetSettingsReader(nullptr);
+    EXPECT_EQ(kIncomplete, hr);
+    EXPECT_EQ(CString(L"keep"), name);
+    EXPECT_TRUE(Requests().empty());
 }
