@@ -149,8 +149,23 @@ public:
     static HtmlAnswerViewer SetHtmlAnswerViewer(HtmlAnswerViewer viewer);
 
     // Resumable download and remote file status (KvHttpFile_Download.cpp) ------------------
+    // Fetches the URL into folder + file name (the name given, else the URL's, cleaned to a
+    // plain name, else "Temp.tmp"); a partial file of a known remote size is continued with a
+    // byte range. Empty URL or folder: the previous transfer's. *fileName receives the full path
+    // once the download has named it. Flags as for LoadXML.
     HRESULT Download(CString& url, CString& folder, BOOL deleteFirst, CString* fileName, DWORD flags);
+    // Size and times of the remote file by a GET; with codes and values also the answer's
+    // headers for those WinINet query codes.
+    HRESULT QueryRemoteFileStatus(CString& url, CFileStatus* status, CDWordArray* codes, CStringArray* values);
+    // The same with extra request flags (a redirect can be kept from being followed) and the raw
+    // header lines.
     HRESULT QueryRemoteInfo(CString& url, CFileStatus* status, CStringArray* lines, DWORD extraFlags);
+
+    // A file name taken from a URL made safe to put into a folder: no folder part, no device
+    // name, no stream, no "..". Empty when nothing usable is left.
+    static CString PlainFileName(const CString& name);
+    // At most this much of an answer without "Content-Length" is read to learn its size.
+    static constexpr ULONGLONG kMaxSizeProbe = 1024 * 1024;
 
     // Shared by the transfer operations: a failure recorded so far, or the given one when the
     // record holds a success; a URL as it may be logged (the token's value masked).
@@ -185,6 +200,11 @@ protected:
 
 private:
     class CUploadRequest;
+    class CDownloadJob;
+    HRESULT RunDownload(CDownloadJob& job);
+    HRESULT RequestDownload(CDownloadJob& job);
+    HRESULT StartAfresh(CDownloadJob& job);
+    HRESULT ReceiveDownload(CDownloadJob& job);
     void Init();
     HRESULT PostFileHop(const CString& url, const CString& filePath, IStream** answer, BOOL multipart,
                         const CString& contentType, DWORD flags, int hop);

@@ -277,6 +277,11 @@ BOOL CKvSystemManager::IsOffline(LPCWSTR url, BOOL showMessage, BOOL goOnline, H
     }
 }
 
+CString CKvSystemManager::GetLastErrorText()
+{
+    return LastErrorText();
+}
+
 void CKvSystemManager::SetSettingsReader(SettingsIntReader reader)
 {
     SettingsReaderSlot() = std::move(reader);

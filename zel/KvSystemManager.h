@@ -21,6 +21,8 @@ public:
     static CString GetUserAgent();
     static BOOL IsOSVersionAtLeast(DWORD major, DWORD* reserved, DWORD* productType);
     static CString GetWinINetErrorText(DWORD error);
+    // The system's text for the thread's last error, else WinINet's.
+    static CString GetLastErrorText();
     static BOOL SetInternetOffline(BOOL offline, BOOL force);
 
     // TRUE when a transfer to url is to count as offline. May show the offline box.

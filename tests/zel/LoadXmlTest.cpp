@@ -238,7 +238,10 @@ TEST_F(LoadXmlTest, AFailedSendWithoutAnswerIsNotRepeatedForTheSameAddress)
     Service().InjectFault("{\"path\": \"/static\", \"action\": \"drop\", \"count\": -1}");
     IXMLDOMDocument* document = kUntouched;
     CString url = StaticUrl(L"<rsp/>");
-    EXPECT_EQ(file->LoadXML(url, &document, 0), E_FAIL);
+    // The fallback's download gets no answer either: E_FAIL, or the WinINet failure when the
+    // closed connection is noticed while sending.
+    const HRESULT hr = file->LoadXML(url, &document, 0);
+    EXPECT_TRUE(hr == E_FAIL || hr == static_cast<HRESULT>(0x800C04C6)) << std::hex << hr;
     EXPECT_EQ(document, kUntouched);
     EXPECT_EQ(HandBack().created, 1);
 }
@@ -310,7 +313,7 @@ TEST_P(LoadXmlBadAnswerTest, TakesTheFallbackAndLeavesTheOutputAlone)
 {
     IXMLDOMDocument* document = kUntouched;
     CString url = StaticUrl(GetParam().body, GetParam().type);
-    // The fallback's download is not built yet; whatever it fetches is no document either.
+    // The fallback downloads the same answer, which is no document either.
     EXPECT_EQ(file->LoadXML(url, &document, 0), E_FAIL);
     EXPECT_EQ(document, kUntouched);
     EXPECT_TRUE(LoggedContaining(L"THROW EXCEPTION"));   // GetResponseXml gave up

@@ -5,6 +5,7 @@
 
 #include "zel/CPing.h"
 #include "zel/KvHttpFile.h"
+#include "zel/KvSystemManager.h"
 
 #include <iphlpapi.h>
 #include <icmpapi.h>
@@ -346,4 +347,23 @@ TEST_F(ReachabilityTest, ARealEchoToTheLoopback)
     EXPECT_EQ(1, g_record.echoes);
     EXPECT_EQ(htonl(INADDR_LOOPBACK), g_record.echoAddress);
     EXPECT_EQ(1, g_record.closes);
+}
+
+TEST_F(ReachabilityTest, TheOnlineCheckCountsAnUnresolvedHostAsOffline)
+{
+    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+        return _wcsicmp(key, L"checkoffline") == 0 ? defaultValue : 0;   // no box, no going online
+    });
+    CKvSystemManager::WinINetStateHooks hooks;
+    hooks.getConnectedState = [](DWORD* flags) {
+        *flags = INTERNET_CONNECTION_LAN;
+        return TRUE;
+    };
+    CKvSystemManager::SetWinINetStateHooks(hooks);
+    const BOOL unresolved = CKvSystemManager::IsOffline(L"http://nowhere.test/", FALSE, FALSE, nullptr);
+    const BOOL resolved = CKvSystemManager::IsOffline(L"http://korva.test/", FALSE, FALSE, nullptr);
+    CKvSystemManager::SetWinINetStateHooks({});
+    CKvSystemManager::SetSettingsReader(nullptr);
+    EXPECT_TRUE(unresolved);
+    EXPECT_FALSE(resolved);
 }

@@ -1,0 +1,532 @@
+// The resumable download and the remote-file queries against a recording server in the test
+// process: every download first asks for the file's status (one answer), then fetches it (the
+// next answer).
+#include "RecordingServer.h"
+#include "XmlTestSupport.h"
+
+#include "app/CKorvaZELApp.h"
+#include "support/CStringPrinter.h"
+#include "support/PrivateCurrentUser.h"
+#include "zel/KvHttpFile.h"
+#include "zel/KvSettings.h"
+#include "zel/KvSystemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr HRESULT kIncomplete = static_cast<HRESULT>(0x800C04C6);
+
+class CDownloadTestHttpFile final : public CKvHttpFile
+{
+public:
+    void* STDMETHODCALLTYPE ScalarDeletingDestructor(unsigned int flags) override { return KvDestroy(this, flags); }
+
+    HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override
+    {
+        EXPECT_EQ(source, this);
+        EXPECT_EQ(maximum, 100);
+        progress.push_back(percent);
+        return progressAnswer;
+    }
+
+    std::vector<int> progress;
+    HRESULT progressAnswer = S_OK;
+};
+
+std::string Body(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + 3) & 0xff);
+    return bytes;
+}
+
+using Reply = RecordingServer::Reply;
+
+Reply Whole(const std::string& body, const std::string& extra = std::string())
+{
+    return RecordingServer::Answer(200, body, "application/octet-stream", extra);
+}
+
+// A 206 answer with the body from byte first on.
+Reply Part(const std::string& body, size_t first)
+{
+    const std::string range = "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(body.size() - 1)
+                              + "/" + std::to_string(body.size()) + "\r\n";
+    return RecordingServer::Answer(206, body.substr(first), "application/octet-stream", range);
+}
+
+// Headers that announce length bytes, followed by the body as given.
+Reply Raw(const std::string& status, const std::string& headers, const std::string& body)
+{
+    Reply reply;
+    reply.raw = "HTTP/1.1 " + status + "\r\n" + headers + "Connection: close\r\n\r\n" + body;
+    return reply;
+}
+
+class DownloadTest : public XmlTest
+{
+protected:
+    void SetUp() override
+    {
+        XmlTest::SetUp();
+        ASSERT_TRUE(user.Redirected());
+        app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
+        app.SetProfileName(CKorvaZELApp::kProfileName);
+        SetInternetCallbackTimeout(0);
+        SetInternetBufferSize(2048);
+        ASSERT_NE(server.Port(), 0);
+        file.reset(new CDownloadTestHttpFile);
+        wchar_t temp[MAX_PATH] = L"";
+        ::GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"kvdl" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        Clean();
+    }
+    void TearDown() override
+    {
+        file.reset();
+        Clean();
+        ::RemoveDirectoryW(folder.c_str());
+        XmlTest::TearDown();
+    }
+    void Clean() const
+    {
+        WIN32_FIND_DATAW found;
+        const HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileW((folder + found.cFileName).c_str());
+        } while (::FindNextFileW(find, &found));
+        ::FindClose(find);
+    }
+
+    CString Url(const std::wstring& path) const { return CString(server.Url(path).c_str()); }
+    std::wstring Local(const std::wstring& name) const { return folder + name; }
+
+    void WriteLocal(const std::wstring& name, const std::string& bytes) const
+    {
+        const HANDLE handle = ::CreateFileW(Local(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        ::CloseHandle(handle);
+    }
+    static std::string ReadLocal(const std::wstring& path)
+    {
+        std::string bytes;
+        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return "<missing>";
+        char chunk[4096];
+        DWORD read = 0;
+        while (::ReadFile(handle, chunk, sizeof(chunk), &read, nullptr) && read != 0)
+            bytes.append(chunk, read);
+        ::CloseHandle(handle);
+        return bytes;
+    }
+
+    HRESULT Fetch(const CString& url, const CString& name = CString(), BOOL deleteFirst = FALSE)
+    {
+        CString target(url);
+        CString into(folder.c_str());
+        path = name;
+        return file->Download(target, into, deleteFirst, &path, 0);
+    }
+
+    std::vector<RecordingServer::Request> Requests() const { return server.Requests(); }
+
+    struct Releaser {
+        void operator()(CDownloadTestHttpFile* object) const { object->Release(); }
+    };
+
+    PrivateCurrentUser user;
+    CKorvaZELApp app;
+    RecordingServer server;
+    std::unique_ptr<CDownloadTestHttpFile, Releaser> file;
+    std::wstring folder;
+    CString path;
+};
+
+} // namespace
+
+TEST_F(DownloadTest, AWholeFileArrivesWithProgressAndItsPath)
+{
+    const std::string body = Body(10000);
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+    const CKvHttpFile::CTransferState& state = file->GetTransferState();
+    EXPECT_EQ(10000u, state.m_nBytesDone);
+    EXPECT_EQ(10000u, state.m_nBytesTotal);
+    EXPECT_EQ(100u, state.m_nPercent);
+    ASSERT_FALSE(file->progress.empty());
+    EXPECT_EQ(100, file->progress.back());
+    EXPECT_GE(file->progress.size(), 5u);   // one per chunk of 2 KiB
+    ASSERT_EQ(2u, Requests().size());
+    EXPECT_EQ("", Requests()[1].Header("Range"));
+}
+
+TEST_F(DownloadTest, APartialFileIsResumedWithARangeAnd206)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 400));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    ASSERT_EQ(2u, Requests().size());
+    EXPECT_EQ("bytes=400-", Requests()[1].Header("Range"));
+    // The answer's body starts at byte 400: appended as it comes, nothing skipped.
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+    EXPECT_EQ(1000u, file->GetTransferState().m_nBytesDone);
+}
+
+TEST_F(DownloadTest, AResumeAnsweredWith200StartsTheFileAfresh)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", std::string(400, 'x'));
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ("bytes=400-", Requests()[1].Header("Range"));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}
+
+TEST_F(DownloadTest, A206WithAnotherRangeIsFetchedAfresh)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 200));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    ASSERT_EQ(3u, Requests().size());
+    EXPECT_EQ("", Requests()[2].Header("Range"));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}
+
+TEST_F(DownloadTest, ACompleteFileIsNotFetchedAgain)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body);
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(1u, Requests().size());
+    EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
+    EXPECT_EQ(100u, file->GetTransferState().m_nPercent);
+}
+
+TEST_F(DownloadTest, AnEmptyURLRepeatsThePreviousOneAfresh)
+{
+    const std::string body = Body(1000);
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    CString none;
+    CString noFolder;
+    CString name(L"data.bin");
+    ASSERT_EQ(S_OK, file->Download(none, noFolder, FALSE, &name, 0));
+    // No status query for an empty URL, no range: the file comes whole.
+    ASSERT_EQ(3u, Requests().size());
+    EXPECT_EQ("GET /files/data.bin HTTP/1.1", Requests()[2].RequestLine());
+    EXPECT_EQ("", Requests()[2].Header("Range"));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+    EXPECT_EQ(CString(Local(L"data.bin").c_str()), name);
+}
+
+TEST_F(DownloadTest, NoURLOrNoFolderAtAllFailsAndLeavesTheName)
+{
+    CString none;
+    CString into(folder.c_str());
+    CString name(L"keep");
+    EXPECT_EQ(E_FAIL, file->Download(none, into, FALSE, &name, 0));
+    CString url = Url(L"/x");
+    CString noFolder;
+    EXPECT_EQ(E_FAIL, file->Download(url, noFolder, FALSE, &name, 0));
+    EXPECT_EQ(CString(L"keep"), name);
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(DownloadTest, WithoutASizeThereIsNoProgressAndTheTotalIsWhatCame)
+{
+    const std::string body = Body(5000);
+    server.Queue(RecordingServer::Answer(500, "no"));
+    server.Queue(Raw("200 OK", "", body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/unsized.bin")));
+    EXPECT_TRUE(file->progress.empty());
+    EXPECT_EQ(5000u, file->GetTransferState().m_nBytesTotal);
+    EXPECT_EQ(body, ReadLocal(Local(L"unsized.bin")));
+}
+
+TEST_F(DownloadTest, ABrokenConnectionEndsIncompleteAndKeepsWhatCame)
+{
+    const std::string body = Body(1000);
+    server.Queue(Whole(body));
+    server.Queue(Raw("200 OK", "Content-Length: 1000\r\n", body.substr(0, 300)));
+    EXPECT_EQ(kIncomplete, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(body.substr(0, 300), ReadLocal(Local(L"data.bin")));
+    EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
+    EXPECT_EQ(100u, file->GetTransferState().m_nPercent);
+}
+
+TEST_F(DownloadTest, AStalledServerEndsWithinTheTimeout)
+{
+    SetInternetTimeout(1000);
+    server.Queue(Whole(Body(1000)));
+    Reply stall;
+    stall.stall = true;
+    server.Queue(stall);
+    const DWORD start = ::GetTickCount();
+    EXPECT_TRUE(FAILED(Fetch(Url(L"/files/data.bin"))));
+    EXPECT_LT(::GetTickCount() - start, 10000u);
+}
+
+TEST_F(DownloadTest, ANegativeProgressAnswerEndsTheDownloadWithIt)
+{
+    const std::string body = Body(10000);
+    file->progressAnswer = E_ABORT;
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    EXPECT_EQ(E_ABORT, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(1u, file->progress.size());
+    EXPECT_EQ(body.substr(0, 2048), ReadLocal(Local(L"data.bin")));
+}
+
+TEST_F(DownloadTest, AnErrorStatusFails)
+{
+    server.Queue(RecordingServer::Answer(404, "gone"));
+    server.Queue(RecordingServer::Answer(404, "gone"));
+    EXPECT_EQ(E_FAIL, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
+}
+
+TEST_F(DownloadTest, AURLWithoutFileNameGivesTempTmp)
+{
+    server.Queue(Whole("abc"));
+    server.Queue(Whole("abc"));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/")));
+    EXPECT_EQ(CString(Local(L"Temp.tmp").c_str()), path);
+    EXPECT_EQ("abc", ReadLocal(Local(L"Temp.tmp")));
+}
+
+TEST_F(DownloadTest, ANameFromTheServerStaysAPlainNameInTheFolder)
+{
+    server.Queue(Whole("abc"));
+    server.Queue(Whole("abc"));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/nul")));
+    EXPECT_EQ(CString(Local(L"_nul").c_str()), path);
+    EXPECT_EQ("abc", ReadLocal(Local(L"_nul")));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct CNameCase
+{
+    LPCWSTR given;
+    LPCWSTR plain;
+};
+
+void PrintTo(const CNameCase& c, std::ostream* os) { *os << testing::PrintToString(std::wstring(c.given)); }
+
+class PlainFileNameTest : public ::testing::TestWithParam<CNameCase> {};
+
+TEST_P(PlainFileNameTest, KeepsOnlyAPlainName)
+{
+    EXPECT_EQ(CString(GetParam().plain), CKvHttpFile::PlainFileName(GetParam().given));
+}
+
+const CNameCase kNameCases[] = {
+    {L"data.bin", L"data.bin"},
+    {L"..\\..\\evil.txt", L"evil.txt"},
+    {L"a/b/c.txt", L"c.txt"},
+    {L"C:\\Windows\\win.ini", L"win.ini"},
+    {L"C:evil.txt", L"C_evil.txt"},
+    {L"file.txt:stream", L"file.txt_stream"},
+    {L"..", L""},
+    {L".", L""},
+    {L"  ", L""},
+    {L"name. . ", L"name"},
+    {L"CON", L"_CON"},
+    {L"nul.txt", L"_nul.txt"},
+    {L"com1", L"_com1"},
+    {L"LPT9.log", L"_LPT9.log"},
+    {L"COM10", L"COM10"},
+    {L"console", L"console"},
+    {L"x?*<>|\".txt", L"x______.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, PlainFileNameTest, ::testing::ValuesIn(kNameCases));
+
+// ---------------------------------------------------------------------------------------------
+
+using RemoteQueryTest = DownloadTest;
+
+TEST_F(RemoteQueryTest, StatusTakesSizeTimesAndTheAskedHeaders)
+{
+    server.Queue(Whole(Body(1234), "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"));
+    CString url = Url(L"/files/data.bin");
+    CFileStatus status;
+    CDWordArray codes;
+    codes.Add(HTTP_QUERY_CONTENT_TYPE);
+    codes.Add(HTTP_QUERY_ETAG);
+    CStringArray values;
+    values.Add(L"first");
+    values.Add(L"second");
+    values.Add(L"third");
+    ASSERT_EQ(S_OK, file->QueryRemoteFileStatus(url, &status, &codes, &values));
+    EXPECT_EQ(1234u, status.m_size);
+    EXPECT_EQ(784111777, status.m_mtime.GetTime());
+    EXPECT_EQ(784111777, status.m_ctime.GetTime());
+    EXPECT_EQ(0, status.m_atime.GetTime());
+    ASSERT_EQ(2, values.GetSize());
+    EXPECT_EQ(CString(L"application/octet-stream"), values[0]);
+    EXPECT_EQ(CString(L"second"), values[1]);   // no such header: left as it was
+}
+
+TEST_F(RemoteQueryTest, StatusFollowsARedirectAndRefusesAFinalRedirectStatus)
+{
+    server.Queue(RecordingServer::Answer(302, "", "text/plain", "Location: /files/moved.bin\r\n"));
+    server.Queue(Whole(Body(77)));
+    CString url = Url(L"/files/data.bin");
+    CFileStatus status;
+    ASSERT_EQ(S_OK, file->QueryRemoteFileStatus(url, &status, nullptr, nullptr));
+    EXPECT_EQ(77u, status.m_size);
+
+    server.Queue(RecordingServer::Answer(300, "choose"));
+    EXPECT_EQ(E_FAIL, file->QueryRemoteFileStatus(url, &status, nullptr, nullptr));
+}
+
+TEST_F(RemoteQueryTest, WithoutContentLengthStatusMeasuresUpToItsBound)
+{
+    CString url = Url(L"/files/data.bin");
+    CFileStatus status;
+    server.Queue(Raw("200 OK", "", Body(3000)));
+    ASSERT_EQ(S_OK, file->QueryRemoteFileStatus(url, &status, nullptr, nullptr));
+    EXPECT_EQ(3000u, status.m_size);
+    server.Queue(Raw("200 OK", "", Body(static_cast<size_t>(CKvHttpFile::kMaxSizeProbe) + 4096)));
+    ASSERT_EQ(S_OK, file->QueryRemoteFileStatus(url, &status, nullptr, nullptr));
+    EXPECT_EQ(0u, status.m_size);
+
+    // The info query takes the size from the header alone.
+    server.Queue(Raw("200 OK", "", Body(3000)));
+    ASSERT_EQ(S_OK, file->QueryRemoteInfo(url, &status, nullptr, 0));
+    EXPECT_EQ(0u, status.m_size);
+}
+
+TEST_F(RemoteQueryTest, InfoWithoutAutoRedirectGivesTheRedirectsLines)
+{
+    server.Queue(RecordingServer::Answer(302, "", "text/plain", "Location: http://127.0.0.1:1/elsewhere\r\n"));
+    CString url = Url(L"/files/data.bin");
+    CFileStatus status;
+    CStringArray lines;
+    ASSERT_EQ(S_OK, file->QueryRemoteInfo(url, &status, &lines, INTERNET_FLAG_NO_AUTO_REDIRECT));
+    EXPECT_EQ(CString(L"http://127.0.0.1:1/elsewhere"), CKvHttpFile::FindLocationHeader(lines));
+    EXPECT_EQ(1u, Requests().size());
+}
+
+TEST_F(RemoteQueryTest, ResolveRedirectNamesTheTargetOrTheURLItself)
+{
+    server.Queue(RecordingServer::Answer(301, "", "text/plain", "Location: http://127.0.0.1:1/new\r\n"));
+    CString url = Url(L"/old");
+    EXPECT_EQ(CString(L"http://127.0.0.1:1/new"), file->ResolveRedirect(url));
+    server.Queue(Whole("plain"));
+    EXPECT_EQ(url, file->ResolveRedirect(url));
+}
+
+TEST_F(RemoteQueryTest, BadArgumentsAreRefused)
+{
+    CString empty;
+    CString url = Url(L"/x");
+    CString other(L"ftp://127.0.0.1/x");
+    CFileStatus status;
+    EXPECT_EQ(E_INVALIDARG, file->QueryRemoteFileStatus(empty, &status, nullptr, nullptr));
+    EXPECT_EQ(E_INVALIDARG, file->QueryRemoteFileStatus(url, nullptr, nullptr, nullptr));
+    EXPECT_EQ(E_INVALIDARG, file->QueryRemoteInfo(empty, &status, nullptr, 0));
+    EXPECT_EQ(E_FAIL, file->QueryRemoteFileStatus(other, &status, nullptr, nullptr));
+    EXPECT_EQ(E_FAIL, file->QueryRemoteInfo(other, &status, nullptr, 0));
+    EXPECT_TRUE(Requests().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(DownloadTest, AnXmlAnswerTheComponentCannotReadIsParsedFromADownload)
+{
+    server.Queue(RecordingServer::Answer(200, "garbage <", "text/xml"));
+    const std::string xml = "<rsp stat=\"ok\"><frob>42</frob></rsp>";
+    server.Queue(RecordingServer::Answer(200, xml, "text/xml"));
+    server.Queue(RecordingServer::Answer(200, xml, "text/xml"));
+    // A name of this process's own: the cache folder is shared with tests running beside it.
+    const std::wstring name = L"answer" + std::to_wstring(::GetCurrentProcessId()) + L".xml";
+    CString url = Url(L"/services/rest/" + name);
+    CComPtr<IXMLDOMDocument> document;
+    ASSERT_EQ(S_OK, file->LoadXML(url, &document, 0));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(CString(L"42"), GetXmlValue(document, L"rsp/frob", L""));
+    ASSERT_EQ(3u, Requests().size());
+    // The downloaded copy is gone once it has loaded.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(file->GetTransferState().m_strFolder + name.c_str()));
+}
+
+TEST_F(DownloadTest, TheLogMasksTheTokenThatTheRequestCarries)
+{
+    server.Queue(Whole("abc"));
+    server.Queue(Whole("abc"));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin?auth_token=abc123&x=1"), CString(L"data.bin")));
+    EXPECT_TRUE(LoggedContaining(L"auth_token=******&x=1"));
+    EXPECT_FALSE(LoggedContaining(L"abc123"));
+    ASSERT_EQ(2u, Requests().size());
+    EXPECT_EQ("GET /files/data.bin?auth_token=abc123&x=1 HTTP/1.1", Requests()[1].RequestLine());
+}
+
+TEST_F(DownloadTest, AServerThatAnswersNothingFails)
+{
+    server.Queue(Whole(Body(1000)));
+    server.Queue(Reply());   // the connection closes without a word
+    EXPECT_TRUE(FAILED(Fetch(Url(L"/files/data.bin"))));
+}
+
+TEST_F(DownloadTest, ProgressIsThrottledExceptTheCallAtTheEnd)
+{
+    SetInternetCallbackTimeout(60000);
+    const std::string body = Body(10000);
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(std::vector<int>{100}, file->progress);
+}
+
+TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
+{
+    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+        return _wcsicmp(key, L"checkoffline") == 0 ? defaultValue : 0;
+    });
+    CKvSystemManager::WinINetStateHooks hooks;
+    hooks.getConnectedState = [](DWORD* flags) {
+        *flags = INTERNET_CONNECTION_OFFLINE;
+        return FALSE;
+    };
+    hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
+    hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
+    CKvSystemManager::SetWinINetStateHooks(hooks);
+    CString url = Url(L"/files/data.bin");
+    CString into(folder.c_str());
+    CString name(L"keep");
+    const HRESULT hr = file->Download(url, into, FALSE, &name, CKvHttpFile::kFlagCheckOnline);
+    CKvSystemManager::SetWinINetStateHooks({});
+    CKvSystemManager::SetSettingsReader(nullptr);
+    EXPECT_EQ(kIncomplete, hr);
+    EXPECT_EQ(CString(L"keep"), name);
+    EXPECT_TRUE(Requests().empty());
+}
