@@ -314,6 +314,8 @@ TEST_P(LoadXmlBadAnswerTest, TakesTheFallbackAndLeavesTheOutputAlone)
     EXPECT_EQ(file->LoadXML(url, &document, 0), E_FAIL);
     EXPECT_EQ(document, kUntouched);
     EXPECT_TRUE(LoggedContaining(L"THROW EXCEPTION"));   // GetResponseXml gave up
+    EXPECT_TRUE(LoggedContaining(L"LoadXML: answer unreadable, fetching a downloaded copy:"));
+    EXPECT_EQ(Requests("/static"), 1);   // the component's request; the download refuses today
 }
 
 const BadAnswer kBadAnswers[] = {
@@ -351,6 +353,7 @@ TEST_F(LoadXmlTest, NoRequestObjectEndsWithTheCreationsResult)
 
 TEST_F(LoadXmlTest, AServerThatCannotBeReachedFails)
 {
+    SetLimits(300, kDefaultMaxXmlAnswerBytes);
     IXMLDOMDocument* document = kUntouched;
     CString url = L"http://127.0.0.1:1/services/rest/";
     EXPECT_TRUE(FAILED(file->LoadXML(url, &document, 0)));

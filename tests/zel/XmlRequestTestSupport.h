@@ -6,6 +6,7 @@
 #include "support/StandInService.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvXmlLimits.h"
 
 #include <memory>
 #include <string>
@@ -43,12 +44,14 @@ protected:
             return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
         });
         SetOnline(true);
+        SetLimits(kTestTimeoutMs, kDefaultMaxXmlAnswerBytes);
         file.reset(new CXmlTestHttpFile);
     }
     void TearDown() override
     {
         file.reset();
         CKvHttpFile::SetXmlHttpSource(nullptr);
+        OverrideXmlLimits(nullptr);
         CKvSystemManager::SetWinINetStateHooks({});
         CKvSystemManager::SetSettingsReader(nullptr);
         CKvSystemManager::ResetOfflineBoxState();
@@ -65,6 +68,15 @@ protected:
         hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
         hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
         CKvSystemManager::SetWinINetStateHooks(hooks);
+    }
+
+    // A request that the component cannot finish ends after this time here: short, since a
+    // refused connection looks like a silent server to it.
+    static constexpr DWORD kTestTimeoutMs = 5000;
+    static void SetLimits(DWORD timeoutMs, ULONGLONG maxAnswerBytes)
+    {
+        const KvXmlLimits limits = {timeoutMs, maxAnswerBytes};
+        OverrideXmlLimits(&limits);
     }
 
     static StandInService& Service() { return *s_service; }
