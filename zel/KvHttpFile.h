@@ -215,7 +215,19 @@ private:
     HRESULT SendUploadBody(CUploadRequest& upload, BOOL multipart, HRESULT& recorded);
     HRESULT HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
                                CString& redirect);
-    HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft);
+    // One hop of an XML request; deadline (a GetTickCount64 value) bounds the whole request.
+    HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft,
+                       ULONGLONG deadline);
+    HRESULT RequestXml(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document,
+                       CString& redirectTarget);
+    HRESULT SendXmlRequest(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline);
+    HRESULT RecoverFailedSend(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+                              CString& redirectTarget);
+    HRESULT ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+                          CComPtr<IXMLDOMDocument>& document);
+    HRESULT LoadXmlFallback(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document);
+    HRESULT FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft,
+                              ULONGLONG deadline);
     HRESULT NotifySink(BOOL download);
 };
 

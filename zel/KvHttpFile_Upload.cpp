@@ -17,6 +17,7 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
 namespace {

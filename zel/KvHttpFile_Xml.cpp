@@ -6,12 +6,16 @@
 #include <shlobj.h>
 #include <urlmon.h>
 
+#include <algorithm>
+
+#include "app/CKvZELException.h"
 #include "app/KvLanguage.h"
 #include "logging/basic_log.h"
 #include "zel/KvComCreate.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
 namespace {
@@ -76,7 +80,7 @@ bool HeaderValue(const CString& line, LPCWSTR name, CString& value)
     return true;
 }
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is larger than an answer may be.
 bool ReadWholeFile(const CString& path, std::string& bytes)
 {
     CFile file;
@@ -84,7 +88,7 @@ bool ReadWholeFile(const CString& path, std::string& bytes)
         return false;
     try {
         const ULONGLONG length = file.GetLength();
-        if (length > 0x7fffffff)
+        if (length > 0x7fffffff || length > GetXmlLimits().maxAnswerBytes)
             return false;
         bytes.resize(static_cast<size_t>(length));
         UINT done = 0;
@@ -106,12 +110,117 @@ bool ReadWholeFile(const CString& path, std::string& bytes)
 
 // ---------------------------------------------------------------------------------------------
 
-HRESULT CKvHttpFile::LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags)
+namespace {
+
+// The milliseconds left until the deadline (a GetTickCount64 value), 0 once it has passed.
+DWORD TimeLeft(ULONGLONG deadline)
 {
-    return LoadXmlHop(url, out, flags, kMaxRedirects);
+    const ULONGLONG now = ::GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, MAXDWORD - 1));
 }
 
-HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft)
+HRESULT LogTimeout(const CString& url, LPCWSTR step)
+{
+    CString line;
+    line.Format(L"LoadXML: no complete answer within %lu ms (%s), request ended:\n\t%s\n",
+                GetXmlLimits().timeoutMs, step, CKvHttpFile::MaskedUrl(url));
+    LOG_WRITE(line);
+    return kXmlTimeoutResult;
+}
+
+// Dispatches what the component's transfer needs (posted and sent messages) and paint
+// messages; input stays queued, so that the caller's windows start nothing meanwhile. False
+// when the thread is asked to quit; the request is given up then.
+bool DispatchTransferMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));   // the loop that owns the thread ends
+            return false;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+// Aborts the request. Some components keep the aborted transfer running and report its end
+// later into the freed request object, where the next request may then live; an aborted
+// request object is therefore kept to the end of the process (a time-out is rare).
+void AbortRequest(IXMLHTTPRequest* request)
+{
+    request->abort();
+    request->AddRef();
+}
+
+// An answer whose announced length is over the bound is not even received.
+bool AnnouncesTooMuch(IXMLHTTPRequest* request, ULONGLONG limit)
+{
+    CComBSTR length;
+    if (FAILED(request->getResponseHeader(CComBSTR(L"Content-Length"), &length)) || !length)
+        return false;
+    const long long announced = _wtoi64(length);
+    return announced > 0 && static_cast<ULONGLONG>(announced) > limit;
+}
+
+// Waits until the sent request is complete or the deadline has passed; aborts it then.
+HRESULT WaitForAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline)
+{
+    const ULONGLONG limit = GetXmlLimits().maxAnswerBytes;
+    bool lengthChecked = false;
+    for (;;) {
+        long state = 0;
+        if (FAILED(request->get_readyState(&state)))
+            state = 0;
+        if (state >= 4)
+            return S_OK;
+        if (state >= 2 && !lengthChecked) {
+            lengthChecked = true;
+            if (AnnouncesTooMuch(request, limit)) {
+                AbortRequest(request);
+                CString line;
+                line.Format(L"LoadXML: answer announced larger than %I64u bytes, request ended:\n\t%s\n", limit,
+                            CKvHttpFile::MaskedUrl(url));
+                LOG_WRITE(line);
+                return kXmlTooLargeResult;
+            }
+        }
+        const DWORD left = TimeLeft(deadline);
+        if (left == 0) {
+            AbortRequest(request);
+            return LogTimeout(url, L"send");
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(left, 10),
+                                    QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER | QS_PAINT);
+        if (!DispatchTransferMessages()) {
+            request->abort();   // no more messages: the thread is quitting
+            LOG_WRITE(L"LoadXML: request ended, the thread is quitting\n");
+            return E_ABORT;
+        }
+    }
+}
+
+// A component that reports a failed transfer as a WinINet error in the status (12001 to
+// 12175) failed its send.
+HRESULT TransferFailure(IXMLHTTPRequest* request)
+{
+    long status = 0;
+    if (FAILED(request->get_status(&status)) || status <= INTERNET_ERROR_BASE || status > INTERNET_ERROR_LAST)
+        return S_OK;
+    return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
+} // namespace
+
+HRESULT CKvHttpFile::LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags)
+{
+    // One bound for the whole request: redirects, priming and the fallback included.
+    return LoadXmlHop(url, out, flags, kMaxRedirects, ::GetTickCount64() + GetXmlLimits().timeoutMs);
+}
+
+HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft,
+                                ULONGLONG deadline)
 {
     if (url.IsEmpty() || !out)
         return E_INVALIDARG;
@@ -131,81 +240,7 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
     CString redirectTarget;
     CComPtr<IXMLDOMDocument> document;
     try {
-        CComPtr<IXMLHTTPRequest> request;
-        hr = g_pfnXmlHttpSource(request);
-        if (SUCCEEDED(hr) && !request)
-            hr = E_FAIL;
-        if (FAILED(hr))
-            return hr;
-
-        CComVariant async;
-        async.vt = VT_I2;
-        async.iVal = 0;
-        const CComVariant noUser(L"");
-        const CComVariant noPassword(L"");
-        hr = request->open(CComBSTR(L"GET"), CComBSTR(url), async, noUser, noPassword);
-        if (FAILED(hr))
-            return hr;
-
-        SetRequestHeaders(request, TRUE);
-
-        VARIANT noBody;
-        ::VariantInit(&noBody);
-        hr = request->send(noBody);
-        if (FAILED(hr)) {
-            if (IsHttpsUrl(url)) {
-                // The first contact with an https host can fail until the browser has opened it.
-                PrimeHttpsHost(url);
-                hr = request->send(noBody);
-                if (FAILED(hr))
-                    return hr;
-            } else {
-                CComBSTR headers;   // fetched so that the status is the answer's; not used
-                hr = request->getAllResponseHeaders(&headers);
-                if (FAILED(hr))
-                    return hr;
-                long status = 0;
-                hr = request->get_status(&status);
-                if (FAILED(hr))
-                    return hr;
-                if (status == 0) {
-                    const CString target = ResolveRedirect(url);
-                    if (target.CompareNoCase(url) != 0)
-                        redirectTarget = target;
-                } else if (IsFollowedRedirect(status)) {
-                    CComBSTR location;
-                    hr = request->getResponseHeader(CComBSTR(L"Location"), &location);
-                    if (FAILED(hr))
-                        return hr;
-                    redirectTarget = BstrToCString(location);
-                }
-            }
-        }
-
-        if (redirectTarget.IsEmpty()) {
-            bool unreadable = false;
-            try {
-                GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR);
-            } catch (CException* e) {
-                e->Delete();
-                unreadable = true;
-            }
-            if (unreadable) {
-                document.Release();
-                // Parse a downloaded copy of the answer instead.
-                CString folder = GetSpecialFolderPath(CSIDL_INTERNET_CACHE);
-                CString target(url);
-                CString path;
-                hr = Download(target, folder, TRUE, &path, kFlagShowMessages | kFlagCheckOnline);
-                if (FAILED(hr))
-                    return hr;
-                if (path.IsEmpty())
-                    return E_FAIL;
-                hr = LoadXmlFromFile(path, &document);
-                if (FAILED(hr))
-                    return hr;
-            }
-        }
+        hr = RequestXml(url, deadline, document, redirectTarget);
     } catch (CInternetException* e) {
         LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
         e->Delete();
@@ -216,30 +251,152 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
     } catch (...) {
         return FailureOr(hr, E_FAIL);
     }
-
-    if (!redirectTarget.IsEmpty()) {
-        // Only to another web address: a server must not make the module read a local file
-        // or another kind of resource as its answer.
-        if (!IsWebUrl(redirectTarget)) {
-            line.Format(L"LoadXML: redirect to a non-web address refused:\n\t%s\n", MaskedUrl(redirectTarget));
-            LOG_WRITE(line);
-            return INET_E_REDIRECT_FAILED;
-        }
-        // Every redirect is a new request; a chain that comes back to an earlier address
-        // must end.
-        if (redirectsLeft <= 0) {
-            line.Format(L"LoadXML: more than %d redirects in a row, stopped at:\n\t%s\n", kMaxRedirects,
-                        MaskedUrl(redirectTarget));
-            LOG_WRITE(line);
-            return INET_E_REDIRECT_FAILED;
-        }
-        return LoadXmlHop(redirectTarget, out, kFlagShowMessages | kFlagCheckOnline, redirectsLeft - 1);
-    }
-
+    if (FAILED(hr))
+        return hr;
+    if (!redirectTarget.IsEmpty())
+        return FollowXmlRedirect(redirectTarget, out, redirectsLeft, deadline);
     if (!document)
-        return FailureOr(hr, E_FAIL);
+        return E_FAIL;
     *out = document.Detach();
     return hr;
+}
+
+HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline)
+{
+    // Sent asynchronously and waited for: the component applies no time-out of its own.
+    CComVariant async;
+    async.vt = VT_BOOL;
+    async.boolVal = VARIANT_TRUE;
+    const CComVariant noUser(L"");
+    const CComVariant noPassword(L"");
+    HRESULT hr = request->open(CComBSTR(L"GET"), CComBSTR(url), async, noUser, noPassword);
+    if (FAILED(hr))
+        return hr;
+
+    SetRequestHeaders(request, TRUE);
+
+    VARIANT noBody;
+    ::VariantInit(&noBody);
+    hr = request->send(noBody);
+    if (FAILED(hr))
+        return hr;
+    hr = WaitForAnswer(request, url, deadline);
+    if (FAILED(hr))
+        return hr;
+    return FailureOr(TransferFailure(request), S_OK);
+}
+
+HRESULT CKvHttpFile::RequestXml(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document,
+                                CString& redirectTarget)
+{
+    CComPtr<IXMLHTTPRequest> request;
+    HRESULT hr = g_pfnXmlHttpSource(request);
+    if (SUCCEEDED(hr) && !request)
+        hr = E_FAIL;
+    if (FAILED(hr))
+        return hr;
+
+    hr = SendXmlRequest(request, url, deadline);
+    if (hr == kXmlTimeoutResult || hr == kXmlTooLargeResult || hr == E_ABORT)
+        return hr;
+    if (FAILED(hr)) {
+        hr = RecoverFailedSend(request, url, deadline, redirectTarget);
+        if (FAILED(hr) || !redirectTarget.IsEmpty())
+            return hr;
+    }
+    return ReadXmlAnswer(request, url, deadline, document);
+}
+
+HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+                                       CString& redirectTarget)
+{
+    if (IsHttpsUrl(url)) {
+        // The first contact with an https host can fail until the browser has opened it.
+        if (TimeLeft(deadline) == 0)
+            return LogTimeout(url, L"priming");
+        PrimeHttpsHost(url);
+        return SendXmlRequest(request, url, deadline);
+    }
+    CComBSTR headers;   // fetched so that the status is the answer's; not used
+    HRESULT hr = request->getAllResponseHeaders(&headers);
+    if (FAILED(hr))
+        return hr;
+    long status = 0;
+    hr = request->get_status(&status);
+    if (FAILED(hr))
+        return hr;
+    if (status == 0) {
+        const CString target = ResolveRedirect(url);
+        if (target.CompareNoCase(url) != 0)
+            redirectTarget = target;
+    } else if (IsFollowedRedirect(status)) {
+        CComBSTR location;
+        hr = request->getResponseHeader(CComBSTR(L"Location"), &location);
+        if (FAILED(hr))
+            return hr;
+        redirectTarget = BstrToCString(location);
+    }
+    return S_OK;
+}
+
+HRESULT CKvHttpFile::ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+                                   CComPtr<IXMLDOMDocument>& document)
+{
+    try {
+        GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR);
+        return S_OK;
+    } catch (CKvZELException* e) {
+        const HRESULT hr = e->GetHResult();
+        e->Delete();
+        if (hr == kXmlTooLargeResult)
+            return hr;   // a downloaded copy would be as large
+    } catch (CException* e) {
+        e->Delete();
+    }
+    document.Release();
+    return LoadXmlFallback(url, deadline, document);
+}
+
+HRESULT CKvHttpFile::LoadXmlFallback(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document)
+{
+    // Parse a downloaded copy of the answer instead.
+    if (TimeLeft(deadline) == 0)
+        return LogTimeout(url, L"fallback");
+    CString line;
+    line.Format(L"LoadXML: answer unreadable, fetching a downloaded copy:\n\t%s\n", MaskedUrl(url));
+    LOG_WRITE(line);
+    CString folder = GetSpecialFolderPath(CSIDL_INTERNET_CACHE);
+    CString target(url);
+    CString path;
+    HRESULT hr = Download(target, folder, TRUE, &path, kFlagShowMessages | kFlagCheckOnline);
+    if (FAILED(hr))
+        return hr;
+    if (path.IsEmpty())
+        return E_FAIL;
+    return LoadXmlFromFile(path, &document);
+}
+
+HRESULT CKvHttpFile::FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft,
+                                       ULONGLONG deadline)
+{
+    CString line;
+    // Only to another web address: a server must not make the module read a local file or
+    // another kind of resource as its answer.
+    if (!IsWebUrl(target)) {
+        line.Format(L"LoadXML: redirect to a non-web address refused:\n\t%s\n", MaskedUrl(target));
+        LOG_WRITE(line);
+        return INET_E_REDIRECT_FAILED;
+    }
+    // Every redirect is a new request; a chain that comes back to an earlier address must end.
+    if (redirectsLeft <= 0) {
+        line.Format(L"LoadXML: more than %d redirects in a row, stopped at:\n\t%s\n", kMaxRedirects,
+                    MaskedUrl(target));
+        LOG_WRITE(line);
+        return INET_E_REDIRECT_FAILED;
+    }
+    if (TimeLeft(deadline) == 0)
+        return LogTimeout(target, L"redirect");
+    return LoadXmlHop(target, out, kFlagShowMessages | kFlagCheckOnline, redirectsLeft - 1, deadline);
 }
 
 HRESULT CKvHttpFile::LoadXmlFromFile(const CString& path, IXMLDOMDocument** out)

@@ -8,9 +8,11 @@
 #include "zel/CWideToAnsi.h"
 #include "zel/KvComCreate.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvXmlLimits.h"
+#include "zel/XmlSecrets.h"
 
 #include <algorithm>
-#include <cwctype>
+#include <urlmon.h>
 #include <vector>
 
 namespace {
@@ -50,16 +52,6 @@ void SetTextProperty(IXMLDOMDocument2* document, LPCWSTR name, LPCWSTR value, in
     ThrowIfFailed(document->setProperty(CComBSTR(name), CComVariant(value)), line);
 }
 
-// The start of a document type declaration, compared without regard to case.
-const char kDoctype[] = "<!doctype";
-constexpr size_t kDoctypeChars = sizeof(kDoctype) - 1;
-
-// The character matches the declaration's character at index.
-bool Matches(unsigned ch, size_t index)
-{
-    return (ch < 0x80 ? static_cast<unsigned>(std::towlower(ch)) : ch) == static_cast<unsigned char>(kDoctype[index]);
-}
-
 bool HasDocumentElement(IXMLDOMDocument* document)
 {
     CComPtr<IXMLDOMElement> root;
@@ -77,137 +69,6 @@ void LogDtdRefused()
     BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML with a document type declaration refused");
 }
 
-// Secrets in raw answer text: the content of "token" elements and "auth_token" parameters.
-void MaskBetween(CString& text, int start, int end)
-{
-    for (int i = start; i < end; ++i)
-        text.SetAt(i, L'*');
-}
-
-// The service's answers carry the user's token and the one-time frob in elements of these names.
-constexpr LPCWSTR kSecretElements[] = {L"token", L"frob"};
-
-void MaskElementText(CString& text, LPCWSTR name)
-{
-    const CString open = CString(L"<") + name;
-    const CString close = CString(L"</") + name;
-    for (int at = text.Find(open); at >= 0; at = text.Find(open, at + 1)) {
-        const int after = at + open.GetLength();
-        if (after < text.GetLength() && text[after] != L'>' && !std::iswspace(text[after]))
-            continue;   // another element whose name starts with this one
-        const int end = text.Find(L'>', after);
-        if (end < 0 || text[end - 1] == L'/')
-            continue;
-        const int closing = text.Find(close, end);
-        MaskBetween(text, end + 1, closing < 0 ? text.GetLength() : closing);
-    }
-}
-
-void MaskTokenText(CString& text)
-{
-    for (LPCWSTR name : kSecretElements)
-        MaskElementText(text, name);
-}
-
-void MaskParameter(CString& text, LPCWSTR name)
-{
-    const CString key = CString(name) + L"=";
-    const int length = key.GetLength();
-    for (int at = text.Find(key); at >= 0; at = text.Find(key, at + 1)) {
-        // "auth_token=" holds "token="; only a whole parameter name counts.
-        if (at > 0 && (std::iswalnum(text[at - 1]) || text[at - 1] == L'_'))
-            continue;
-        int end = at + length;
-        while (end < text.GetLength() && !wcschr(L"&#\"'<>; \t\r\n", text[end]))
-            ++end;
-        MaskBetween(text, at + length, end);
-    }
-}
-
-} // namespace
-
-void MaskTokenParameters(CString& text)
-{
-    MaskParameter(text, L"auth_token");
-    MaskParameter(text, L"frob");
-}
-
-void MaskAnswerText(CString& text)
-{
-    MaskTokenText(text);
-    MaskTokenParameters(text);
-}
-
-namespace {
-
-// Cookie values of "Set-Cookie" and "Cookie" header lines (attributes such as Path stay).
-void MaskCookieHeaders(CString& headers)
-{
-    int lineStart = 0;
-    while (lineStart < headers.GetLength()) {
-        int lineEnd = headers.Find(L'\n', lineStart);
-        if (lineEnd < 0)
-            lineEnd = headers.GetLength();
-        const int colon = headers.Find(L':', lineStart);
-        if (colon > lineStart && colon < lineEnd) {
-            CString name = headers.Mid(lineStart, colon - lineStart);
-            name.Trim();
-            const bool setCookie = name.CompareNoCase(L"Set-Cookie") == 0 || name.CompareNoCase(L"Set-Cookie2") == 0;
-            if (setCookie || name.CompareNoCase(L"Cookie") == 0) {
-                bool inValue = false;
-                bool done = false;
-                for (int i = colon + 1; i < lineEnd && !done; ++i) {
-                    const wchar_t ch = headers[i];
-                    if (ch == L';') {
-                        inValue = false;
-                        done = setCookie;   // the rest are the cookie's attributes
-                    } else if (ch == L'=' && !inValue) {
-                        inValue = true;
-                    } else if (inValue && ch != L'\r') {
-                        headers.SetAt(i, L'*');
-                    }
-                }
-            }
-        }
-        lineStart = lineEnd + 1;
-    }
-}
-
-CString MaskedAnswerText(const CString& text)
-{
-    CString masked(text);
-    MaskAnswerText(masked);
-    return masked;
-}
-
-bool MaskElementNodes(IXMLDOMDocument* document, LPCWSTR name)
-{
-    CComPtr<IXMLDOMNodeList> nodes;
-    if (FAILED(document->getElementsByTagName(CComBSTR(name), &nodes)) || !nodes)
-        return false;
-    for (;;) {
-        CComPtr<IXMLDOMNode> node;
-        if (FAILED(nodes->nextNode(&node)))
-            return false;
-        if (!node)
-            return true;
-        CComBSTR text;
-        if (FAILED(node->get_text(&text)))
-            return false;
-        if (FAILED(node->put_text(CComBSTR(CString(L'*', text.Length())))))
-            return false;
-    }
-}
-
-// The copy that is logged must not show the user's authorisation token nor the frob.
-bool MaskTokenNodes(IXMLDOMDocument* document)
-{
-    for (LPCWSTR name : kSecretElements)
-        if (!MaskElementNodes(document, name))
-            return false;
-    return true;
-}
-
 CString Utf8ToCString(const CStringA& bytes)
 {
     CString text;
@@ -220,13 +81,32 @@ CString Utf8ToCString(const CStringA& bytes)
     return text;
 }
 
+// What the log takes of one document or answer text: a huge answer must not flood it.
+constexpr int kMaxLoggedLines = 1000;
+constexpr int kMaxLoggedTextChars = 3000;   // within one log line
+
+int CountLines(const wchar_t* text)
+{
+    int count = 0;
+    for (; *text; ++count) {
+        const wchar_t* end = wcschr(text, L'\n');
+        text = end ? end + 1 : text + wcslen(text);
+    }
+    return count;
+}
+
 // Writes the text line by line; a line feed ends a line, a carriage return before it is part
-// of the line end. Lines longer than the log takes in one piece are split.
+// of the line end. Lines longer than the log takes in one piece are split. After
+// kMaxLoggedLines lines only the number of the others is written.
 void WriteLines(C_BasicLog_Log* log, int level, LPCWSTR text)
 {
     constexpr int kPiece = 4095;
     const wchar_t* line = text;
-    while (*line) {
+    for (int written = 0; *line; ++written) {
+        if (written == kMaxLoggedLines) {
+            BasicLog_Write(log, level, L"... %d more lines not logged", CountLines(line));
+            return;
+        }
         const wchar_t* end = wcschr(line, L'\n');
         const wchar_t* next = end ? end + 1 : line + wcslen(line);
         if (!end)
@@ -242,6 +122,16 @@ void WriteLines(C_BasicLog_Log* log, int level, LPCWSTR text)
         }
         line = next;
     }
+}
+
+// The answer text as the failure line shows it: masked, and cut when it is long.
+CString LoggedAnswerText(const CString& text)
+{
+    if (text.GetLength() <= kMaxLoggedTextChars)
+        return MaskedAnswerText(text);
+    CString rest;
+    rest.Format(L" ... (%d more characters)", text.GetLength() - kMaxLoggedTextChars);
+    return MaskedAnswerText(text.Left(kMaxLoggedTextChars)) + rest;
 }
 
 // The LOG_WRITE_XML form of the log writes documents through here.
@@ -331,49 +221,6 @@ void PrepareXmlDocument(IXMLDOMDocument* document, LPCWSTR selectionNamespaces)
     }
 }
 
-bool XmlTextDeclaresDtd(LPCWSTR text, size_t length)
-{
-    if (!text || length < kDoctypeChars)
-        return false;
-    for (size_t at = 0; at + kDoctypeChars <= length; ++at) {
-        size_t i = 0;
-        while (i < kDoctypeChars && Matches(text[at + i], i))
-            ++i;
-        if (i == kDoctypeChars)
-            return true;
-    }
-    return false;
-}
-
-bool XmlBytesDeclareDtd(const BYTE* data, size_t size)
-{
-    // Zero bytes between the characters are skipped, so that the ASCII characters of the
-    // declaration are found in UTF-16 and UTF-32 (either byte order) as in 8-bit encodings.
-    constexpr int kMaxZeros = 3;
-    if (!data)
-        return false;
-    for (size_t at = 0; at < size; ++at) {
-        if (data[at] != '<')
-            continue;
-        size_t pos = at + 1;
-        size_t i = 1;
-        while (i < kDoctypeChars && pos < size) {
-            int zeros = 0;
-            while (pos < size && data[pos] == 0 && zeros < kMaxZeros) {
-                ++pos;
-                ++zeros;
-            }
-            if (pos >= size || !Matches(data[pos], i))
-                break;
-            ++pos;
-            ++i;
-        }
-        if (i == kDoctypeChars)
-            return true;
-    }
-    return false;
-}
-
 HRESULT LoadXmlText(IXMLDOMDocument* document, LPCWSTR text, VARIANT_BOOL* loaded)
 {
     if (loaded)
@@ -395,6 +242,8 @@ void LoadXmlFromBuffer(IXMLDOMDocument* document, const BYTE* data, int size)
         ThrowXmlFailure(__LINE__, E_POINTER);
     if (size < 0)
         ThrowXmlFailure(__LINE__, E_INVALIDARG);
+    if (static_cast<ULONGLONG>(size) > GetXmlLimits().maxAnswerBytes)
+        ThrowXmlFailure(__LINE__, kXmlTooLargeResult);
     if (XmlBytesDeclareDtd(data, static_cast<size_t>(size))) {
         LogDtdRefused();
         ThrowXmlFailure(__LINE__, E_FAIL);
@@ -512,7 +361,7 @@ void LogXmlParseError(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMPars
     BasicLog_Write(log, level, L"Error pos in line: %ld (hres=0x%08lx)", FAILED(hr) ? -1L : linePosition, hr);
     hr = error->get_srcText(&source);
     BasicLog_Write(log, level, L"Text of line:      %s (hres=0x%08lx)",
-                   MaskedAnswerText(CString(TextOf(source))).GetString(), hr);
+                   LoggedAnswerText(CString(TextOf(source))).GetString(), hr);
 }
 
 void IndentXmlNode(IXMLDOMNode* node, LPCWSTR indentUnit, int* depth)
@@ -625,93 +474,182 @@ void LogXmlDocument(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMDocume
     }
 }
 
-void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel, int failureLevel)
+namespace {
+
+// What was learnt of an answer's bytes before any parser saw them.
+struct AnswerBytes
 {
-    if (!request)
-        ThrowXmlFailure(__LINE__, E_POINTER);
-    if (!out)
-        ThrowXmlFailure(__LINE__, E_POINTER);
-    *out = nullptr;
+    bool readable = false;      // the component handed out the body as a stream
+    ULONGLONG size = 0;
+};
 
-    // The answer text is looked at first: a document type declaration is refused before any
-    // parser expands its entities.
-    CComBSTR answerText;
-    const HRESULT textHr = request->get_responseText(&answerText);
-    const bool declaresDtd = SUCCEEDED(textHr) && answerText
-                             && XmlTextDeclaresDtd(answerText, answerText.Length());
-    if (declaresDtd)
+CString ResponseHeader(IXMLHTTPRequest* request, LPCWSTR name)
+{
+    CComBSTR value;
+    if (FAILED(request->getResponseHeader(CComBSTR(name), &value)))
+        return CString();
+    CString text = BstrToCString(value);
+    text.Trim();
+    return text;
+}
+
+// The announced length of the body, or -1 when none is announced or it does not apply (a coded
+// body, an answer that has none).
+LONGLONG AnnouncedLength(IXMLHTTPRequest* request)
+{
+    long status = 0;
+    if (FAILED(request->get_status(&status)) || status == 204 || status == 304)
+        return -1;
+    const CString coding = ResponseHeader(request, L"Content-Encoding");
+    if (!coding.IsEmpty() && coding.CompareNoCase(L"identity") != 0)
+        return -1;
+    const CString length = ResponseHeader(request, L"Content-Length");
+    if (length.IsEmpty() || length.SpanIncluding(L"0123456789") != length)
+        return -1;
+    return _wtoi64(length);
+}
+
+// Reads the first bytes until the prolog has been seen through; true when it declares a DTD.
+bool StreamDeclaresDtd(IStream* stream, ULONGLONG size)
+{
+    std::vector<BYTE> bytes;
+    size_t wanted = 4096;
+    for (;;) {
+        const size_t target = static_cast<size_t>(std::min<ULONGLONG>(wanted, size));
+        while (bytes.size() < target) {
+            BYTE chunk[4096];
+            ULONG read = 0;
+            const ULONG ask = static_cast<ULONG>(std::min<size_t>(sizeof(chunk), target - bytes.size()));
+            if (FAILED(stream->Read(chunk, ask, &read)) || read == 0)
+                return ScanXmlBytesProlog(bytes.data(), bytes.size(), true) == XmlPrologScan::DeclaresDtd;
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        }
+        const XmlPrologScan scan = ScanXmlBytesProlog(bytes.data(), bytes.size(), bytes.size() >= size);
+        if (scan != XmlPrologScan::Undecided)
+            return scan == XmlPrologScan::DeclaresDtd;
+        wanted *= 2;
+    }
+}
+
+// The body as received: refused when larger than the bound, shorter than announced, or when
+// its prolog declares a DTD. Only the prolog is read.
+AnswerBytes CheckAnswerBytes(IXMLHTTPRequest* request)
+{
+    AnswerBytes facts;
+    CComVariant body;
+    CComPtr<IStream> stream;
+    if (FAILED(request->get_responseStream(&body)) || body.vt != VT_UNKNOWN || !body.punkVal
+        || FAILED(body.punkVal->QueryInterface(&stream)) || !stream)
+        return facts;
+    STATSTG stat = {};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
+        return facts;
+    facts.readable = true;
+    facts.size = stat.cbSize.QuadPart;
+
+    const ULONGLONG limit = GetXmlLimits().maxAnswerBytes;
+    if (facts.size > limit) {
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of %I64u bytes refused: more than %I64u",
+                       facts.size, limit);
+        ThrowXmlFailure(__LINE__, kXmlTooLargeResult);
+    }
+    const LONGLONG announced = AnnouncedLength(request);
+    if (announced >= 0 && facts.size < static_cast<ULONGLONG>(announced)) {
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer cut off: %I64u of %I64d bytes received",
+                       facts.size, announced);
+        ThrowXmlFailure(__LINE__, INET_E_DOWNLOAD_FAILURE);
+    }
+    if (StreamDeclaresDtd(stream, facts.size)) {
         LogDtdRefused();
+        ThrowXmlFailure(__LINE__, E_FAIL);
+    }
+    return facts;
+}
 
+// The document the component made of the answer, and whether it is good.
+struct ComponentAnswer
+{
     HRESULT xmlHr = E_FAIL;
-    CComPtr<IXMLDOMDocument> answer;
+    CComPtr<IXMLDOMDocument> document;
     CComPtr<IXMLDOMParseError> parseError;
+    bool good = false;
+};
+
+ComponentAnswer ReadComponentAnswer(IXMLHTTPRequest* request)
+{
+    ComponentAnswer answer;
+    CComPtr<IDispatch> dispatch;
+    answer.xmlHr = request->get_responseXML(&dispatch);
+    if (SUCCEEDED(answer.xmlHr) && dispatch)
+        dispatch->QueryInterface(&answer.document);
+    if (!answer.document)
+        return answer;
+    PrepareXmlDocument(answer.document);
     HRESULT codeHr = E_FAIL;
+    long code = 0;
+    if (SUCCEEDED(answer.document->get_parseError(&answer.parseError)) && answer.parseError)
+        codeHr = answer.parseError->get_errorCode(&code);
     CComPtr<IXMLDOMElement> root;
-    if (!declaresDtd) {
-        CComPtr<IDispatch> dispatch;
-        xmlHr = request->get_responseXML(&dispatch);
-        if (SUCCEEDED(xmlHr) && dispatch)
-            dispatch->QueryInterface(&answer);
-        if (answer) {
-            PrepareXmlDocument(answer);
-            long code = 0;
-            if (SUCCEEDED(answer->get_parseError(&parseError)) && parseError)
-                codeHr = parseError->get_errorCode(&code);
-            ThrowIfFailed(answer->get_documentElement(&root), __LINE__);
-        }
+    ThrowIfFailed(answer.document->get_documentElement(&root), __LINE__);
+    answer.good = SUCCEEDED(answer.xmlHr) && codeHr == S_FALSE && root && !HasDoctype(answer.document);
+    return answer;
+}
+
+void LogResponseHeaders(IXMLHTTPRequest* request, int level)
+{
+    CComBSTR headers;
+    const HRESULT hr = request->getAllResponseHeaders(&headers);
+    C_BasicLog_Scope headerScope(level, g_pBasicLog, L"HTTP Header Content: (hres=0x%08lx)", hr);
+    CString masked = BstrToCString(headers);
+    MaskCookieHeaders(masked);
+    MaskTokenParameters(masked);
+    BasicLog_Write(g_pBasicLog, level, L"%s", masked.GetString());
+}
+
+// Only called when the level is enabled: the status, headers and parse error are read for the
+// log alone.
+void LogResponseDiagnostics(IXMLHTTPRequest* request, const ComponentAnswer& answer, int level)
+{
+    C_BasicLog_Scope scope(level, g_pBasicLog, L"HTTP-RESPONSE retrieved");
+    BasicLog_Write(g_pBasicLog, level, L"OVERALL RESULT: %s", answer.good ? L"OK" : L"FAILED");
+
+    long status = -1;
+    HRESULT hr = request->get_status(&status);
+    if (FAILED(hr))
+        status = -1;
+    BasicLog_Write(g_pBasicLog, level, L"HTTP Status=%ld (hres=0x%08lx)", status, hr);
+    if (status == 12007)
+        BasicLog_Write(g_pBasicLog, level, L"The Sever name or address could not be resolved.\n"
+                                           L"Often times caused by a Personal Firewall blocking the Agent");
+    CComBSTR statusText;
+    hr = request->get_statusText(&statusText);
+    BasicLog_Write(g_pBasicLog, level, L"HTTP StatusText=%s (hres=0x%08lx)", TextOf(statusText), hr);
+    LogResponseHeaders(request, level);
+    if (answer.document && g_pBasicLog) {
+        CString title;
+        title.Format(L"LOG_WRITE_XML[File: %s Line: %d]\n", kSourceFile, __LINE__);
+        LogXmlDocument(g_pBasicLog, LOG_DEBUG, title, answer.document, L"    ");
     }
-    const bool good = SUCCEEDED(xmlHr) && answer && codeHr == S_FALSE && root && !HasDoctype(answer);
-    const int level = good ? okLevel : failureLevel;
+    LogXmlParseError(g_pBasicLog, level, L"Parsing error information", answer.parseError);
+}
 
-    if (BasicLog_IsLevelEnabled(g_pBasicLog, level)) {
-        C_BasicLog_Scope scope(level, g_pBasicLog, L"HTTP-RESPONSE retrieved");
-        BasicLog_Write(g_pBasicLog, level, L"OVERALL RESULT: %s", good ? L"OK" : L"FAILED");
-
-        long status = -1;
-        HRESULT hr = request->get_status(&status);
-        if (FAILED(hr))
-            status = -1;
-        BasicLog_Write(g_pBasicLog, level, L"HTTP Status=%ld (hres=0x%08lx)", status, hr);
-        if (status == 12007)
-            BasicLog_Write(g_pBasicLog, level, L"The Sever name or address could not be resolved.\n"
-                                               L"Often times caused by a Personal Firewall blocking the Agent");
-        CComBSTR statusText;
-        hr = request->get_statusText(&statusText);
-        BasicLog_Write(g_pBasicLog, level, L"HTTP StatusText=%s (hres=0x%08lx)", TextOf(statusText), hr);
-        {
-            CComBSTR headers;
-            hr = request->getAllResponseHeaders(&headers);
-            C_BasicLog_Scope headerScope(level, g_pBasicLog, L"HTTP Header Content: (hres=0x%08lx)", hr);
-            CString masked = BstrToCString(headers);
-            MaskCookieHeaders(masked);
-            MaskTokenParameters(masked);
-            BasicLog_Write(g_pBasicLog, level, L"%s", masked.GetString());
-        }
-        if (answer && g_pBasicLog) {
-            CString title;
-            title.Format(L"LOG_WRITE_XML[File: %s Line: %d]\n", kSourceFile, __LINE__);
-            LogXmlDocument(g_pBasicLog, LOG_DEBUG, title, answer, L"    ");
-        }
-        LogXmlParseError(g_pBasicLog, level, L"Parsing error information", parseError);
-    }
-
-    if (good) {
-        *out = answer.Detach();
-        return;
-    }
-
-    // The component could not make a document of the answer: parse its text here.
+// The component could not make a document of the answer: its text is parsed here.
+void ParseAnswerText(IXMLHTTPRequest* request, HRESULT xmlHr, int failureLevel, IXMLDOMDocument** out)
+{
     CComPtr<IXMLDOMDocument> document;
     if (FAILED(CreateXmlDocument(document)) || !document)
         ThrowXmlFailure(__LINE__, FAILED(xmlHr) ? xmlHr : E_FAIL);
     PrepareXmlDocument(document);
 
-    ThrowIfFailed(textHr, __LINE__);
+    CComBSTR answerText;
+    ThrowIfFailed(request->get_responseText(&answerText), __LINE__);
     CString text = BstrToCString(answerText);
+    answerText.Empty();
     text.Trim();
 
     C_BasicLog_Scope scope(failureLevel, g_pBasicLog, L"loadXML => failed");
-    BasicLog_Write(g_pBasicLog, failureLevel, L"OVERALL RESULT: %s", MaskedAnswerText(text).GetString());
+    if (BasicLog_IsLevelEnabled(g_pBasicLog, failureLevel))
+        BasicLog_Write(g_pBasicLog, failureLevel, L"OVERALL RESULT: %s", LoggedAnswerText(text).GetString());
     if (text.IsEmpty())
         ThrowXmlFailure(__LINE__, E_FAIL);
 
@@ -731,4 +669,33 @@ void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel
     if (FAILED(LoadXmlText(document, reparsed, &loaded)) || loaded != VARIANT_TRUE)
         ThrowXmlFailure(__LINE__, E_FAIL);
     *out = document.Detach();
+}
+
+} // namespace
+
+void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel, int failureLevel)
+{
+    if (!request)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    if (!out)
+        ThrowXmlFailure(__LINE__, E_POINTER);
+    *out = nullptr;
+
+    // The bytes are looked at first: a document type declaration is refused before any parser
+    // expands its entities. Without them the component is not asked to parse; the text is
+    // checked when it is parsed here.
+    const AnswerBytes bytes = CheckAnswerBytes(request);
+    ComponentAnswer answer;
+    if (bytes.readable)
+        answer = ReadComponentAnswer(request);
+
+    const int level = answer.good ? okLevel : failureLevel;
+    if (BasicLog_IsLevelEnabled(g_pBasicLog, level))
+        LogResponseDiagnostics(request, answer, level);
+
+    if (answer.good) {
+        *out = answer.document.Detach();
+        return;
+    }
+    ParseAnswerText(request, answer.xmlHr, failureLevel, out);
 }

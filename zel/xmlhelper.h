@@ -22,9 +22,6 @@ CStringA WideToUtf8String(LPCWSTR text);
 // one-time frob that is exchanged for one.
 void MaskTokenParameters(CString& text);
 
-// Masks in an answer's raw text the content of "token" elements and "auth_token" values.
-void MaskAnswerText(CString& text);
-
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
 CString BstrToCString(BSTR text);
 
@@ -36,11 +33,17 @@ HRESULT CreateXmlDocument(CComPtr<IXMLDOMDocument>& document);
 // does not answer IXMLDOMDocument2 is left as it is.
 void PrepareXmlDocument(IXMLDOMDocument* document, LPCWSTR selectionNamespaces = nullptr);
 
-// True when the text or bytes carry a document type declaration. Looked for before parsing,
-// since not every parser honours "ProhibitDTD" and entity expansion can exhaust memory.
-// The byte form finds the declaration in 8-bit, UTF-16 and UTF-32 encodings alike.
+// True when the text or bytes carry a document type declaration in their prolog (before the
+// root element; comments and CDATA sections of the document do not count). Looked for before
+// parsing, since not every parser honours "ProhibitDTD" and entity expansion can exhaust
+// memory. The byte form reads 8-bit, UTF-16 and UCS-4 encodings (either byte order, with or
+// without a byte-order mark) as a parser would detect them.
 bool XmlTextDeclaresDtd(LPCWSTR text, size_t length);
 bool XmlBytesDeclareDtd(const BYTE* data, size_t size);
+// The same for the first bytes of a longer answer: Undecided when the prolog goes on past
+// them and complete is false.
+enum class XmlPrologScan { NoDtd, DeclaresDtd, Undecided };
+XmlPrologScan ScanXmlBytesProlog(const BYTE* data, size_t size, bool complete);
 
 // loadXML that refuses a document with a DTD as not loaded (S_FALSE, *loaded VARIANT_FALSE).
 HRESULT LoadXmlText(IXMLDOMDocument* document, LPCWSTR text, VARIANT_BOOL* loaded);

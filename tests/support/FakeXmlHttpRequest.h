@@ -20,6 +20,12 @@ public:
     std::wstring statusText = L"OK";
     std::wstring headers;
     HRESULT headersHr = S_OK;
+    // The body as bytes; by default the UTF-8 of responseText. A failure: no body stream.
+    bool bodyFromText = true;
+    std::string responseBody;
+    HRESULT responseStreamHr = S_OK;
+    // Values getResponseHeader answers, by name (compared without regard to case).
+    std::vector<std::pair<std::wstring, std::wstring>> headerValues;
 
     // The headers set on the request, in order.
     std::vector<std::pair<std::wstring, std::wstring>> requestHeaders;
@@ -27,6 +33,7 @@ public:
     // How often the answer was read.
     int responseXmlReads = 0;
     int responseTextReads = 0;
+    int responseStreamReads = 0;
 
     FakeXmlHttpRequest() = default;
     FakeXmlHttpRequest(const FakeXmlHttpRequest&) = delete;
@@ -80,7 +87,13 @@ public:
         requestHeaders.emplace_back(name ? name : L"", value ? value : L"");
         return S_OK;
     }
-    HRESULT WINAPI getResponseHeader(BSTR, BSTR* value) override { return Text(L"", S_FALSE, value); }
+    HRESULT WINAPI getResponseHeader(BSTR name, BSTR* value) override
+    {
+        for (const auto& header : headerValues)
+            if (name && _wcsicmp(header.first.c_str(), name) == 0)
+                return Text(header.second, S_OK, value);
+        return Text(L"", S_FALSE, value);
+    }
     HRESULT WINAPI getAllResponseHeaders(BSTR* value) override { return Text(headers, headersHr, value); }
     HRESULT WINAPI send(VARIANT) override { return S_OK; }
     HRESULT WINAPI abort() override { return S_OK; }
@@ -112,7 +125,26 @@ public:
         return Text(responseText, responseTextHr, value);
     }
     HRESULT WINAPI get_responseBody(VARIANT* value) override { return E_NOTIMPL; }
-    HRESULT WINAPI get_responseStream(VARIANT* value) override { return E_NOTIMPL; }
+    HRESULT WINAPI get_responseStream(VARIANT* value) override
+    {
+        ++responseStreamReads;
+        if (!value)
+            return E_POINTER;
+        ::VariantInit(value);
+        if (FAILED(responseStreamHr))
+            return responseStreamHr;
+        const std::string bytes = bodyFromText ? Utf8(responseText) : responseBody;
+        IStream* stream = nullptr;
+        if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream)
+            return E_OUTOFMEMORY;
+        ULONG written = 0;
+        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+        LARGE_INTEGER start = {};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        value->vt = VT_UNKNOWN;
+        value->punkVal = stream;
+        return S_OK;
+    }
     HRESULT WINAPI get_readyState(__LONG32* value) override
     {
         if (!value)
@@ -128,6 +160,17 @@ protected:
     {
         if (responseXml)
             responseXml->Release();
+    }
+
+    static std::string Utf8(const std::wstring& text)
+    {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                               nullptr, nullptr);
+        std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+        if (size > 0)
+            ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr,
+                                  nullptr);
+        return bytes;
     }
 
     static HRESULT Text(const std::wstring& text, HRESULT hr, BSTR* value)

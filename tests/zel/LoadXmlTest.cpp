@@ -317,6 +317,10 @@ TEST_P(LoadXmlBadAnswerTest, TakesTheFallbackAndLeavesTheOutputAlone)
     EXPECT_EQ(file->LoadXML(url, &document, 0), E_FAIL);
     EXPECT_EQ(document, kUntouched);
     EXPECT_TRUE(LoggedContaining(L"THROW EXCEPTION"));   // GetResponseXml gave up
+    EXPECT_TRUE(LoggedContaining(L"LoadXML: answer unreadable, fetching a downloaded copy:"));
+    // The component's request, then the download's status query (and its fetch where the
+    // status announced a body).
+    EXPECT_GE(Requests("/static"), 2);
 }
 
 const BadAnswer kBadAnswers[] = {
@@ -354,6 +358,7 @@ TEST_F(LoadXmlTest, NoRequestObjectEndsWithTheCreationsResult)
 
 TEST_F(LoadXmlTest, AServerThatCannotBeReachedFails)
 {
+    SetLimits(300, kDefaultMaxXmlAnswerBytes);
     IXMLDOMDocument* document = kUntouched;
     CString url = L"http://127.0.0.1:1/services/rest/";
     EXPECT_TRUE(FAILED(file->LoadXML(url, &document, 0)));

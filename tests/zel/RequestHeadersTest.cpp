@@ -85,6 +85,7 @@ protected:
 
 TEST_F(SetRequestHeadersTest, SetsTheHeadersInTheirOrder)
 {
+    file->SetRequestHeaders(nullptr, TRUE);   // no request: nothing to set, nothing touched
     file->SetMandant(L"Studio");
     file->m_strService = L"photos";
     const Headers headers = Set(TRUE);
@@ -104,11 +105,6 @@ TEST_F(SetRequestHeadersTest, AnEmptyValueIsNotSent)
     const std::vector<std::wstring> expected = {L"X-KRV-Mandant", L"X-KRV-Version", L"X-KRV-Language",
                                                 L"X-KRV-User-Agent"};
     EXPECT_EQ(Names(Set(FALSE)), expected);
-}
-
-TEST_F(SetRequestHeadersTest, NothingHappensWithoutARequest)
-{
-    file->SetRequestHeaders(nullptr, TRUE);
 }
 
 } // namespace

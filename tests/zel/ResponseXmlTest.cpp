@@ -1,6 +1,7 @@
 // Answers of XMLHTTP turned into documents: the component's own, one parsed here, or a failure.
 #include "XmlTestSupport.h"
 #include "zel/KvComCreate.h"
+#include "zel/KvXmlLimits.h"
 #include "support/FakeXmlHttpRequest.h"
 #include "support/StandInService.h"
 
@@ -63,6 +64,98 @@ TEST_F(ResponseXmlTest, AGoodAnswerCostsNoDiagnosticsWhenTheLevelIsOff)
     Answer(L"<rsp stat=\"ok\"/>");
     EXPECT_TRUE(Get());
     EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(Fake().responseTextReads, 0);   // no copy of the text for a log that is off
+    EXPECT_EQ(Fake().responseXmlReads, 1);
+}
+
+TEST_F(ResponseXmlTest, ADoctypeInsideTheDocumentIsText)
+{
+    Answer(L"<?xml version=\"1.0\"?><!-- answer --><rsp stat=\"ok\"><!-- <!DOCTYPE x> -->"
+           L"<note><![CDATA[<!DOCTYPE y [<!ENTITY z \"z\">]>]]></note></rsp>");
+    CComPtr<IXMLDOMDocument> document = Get();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document.IsEqualObject(Fake().responseXml));
+    EXPECT_EQ(GetXmlValue(document, L"rsp/note", L""), CString(L"<!DOCTYPE y [<!ENTITY z \"z\">]>"));
+    EXPECT_FALSE(LoggedContaining(L"document type declaration refused"));
+}
+
+// The body in an encoding whose bytes the decoded text does not show.
+std::string Encoded(const std::wstring& text, int width, bool bigEndian, bool mark)
+{
+    std::string bytes;
+    const std::wstring all = mark ? L"\uFEFF" + text : text;
+    for (wchar_t ch : all) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            bytes += static_cast<char>(shift < 16 ? (static_cast<unsigned>(ch) >> shift) & 0xFF : 0);
+        }
+    }
+    return bytes;
+}
+
+TEST_F(ResponseXmlTest, ADtdInTheBytesAsReceivedIsRefused)
+{
+    const std::wstring bomb = L"<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaa\">]><r>&a;</r>";
+    struct Case {
+        const char* name;
+        int width;
+        bool bigEndian;
+        bool mark;
+    };
+    for (const Case& c : {Case{"UTF-16BE", 2, true, false}, Case{"UTF-16LE", 2, false, false},
+                          Case{"UCS-4BE", 4, true, false}, Case{"UCS-4LE", 4, false, false},
+                          Case{"UCS-4BE+BOM", 4, true, true}}) {
+        Fake().responseXmlReads = 0;
+        Fake().responseText = L"";   // as a component decodes it: nothing to see
+        Fake().bodyFromText = false;
+        Fake().responseBody = Encoded(bomb, c.width, c.bigEndian, c.mark);
+        EXPECT_EQ(ThrownBy([&] { Get(); }).hr, E_FAIL) << c.name;
+        EXPECT_EQ(Fake().responseXmlReads, 0) << c.name;
+        EXPECT_TRUE(LoggedContaining(L"document type declaration refused")) << c.name;
+    }
+}
+
+TEST_F(ResponseXmlTest, AnAnswerOverTheBoundIsRefusedBeforeAnyParse)
+{
+    const KvXmlLimits limits = {kDefaultXmlTimeoutMs, 4096};
+    OverrideXmlLimits(&limits);
+    Answer((L"<rsp stat=\"ok\">" + std::wstring(5000, L'x') + L"</rsp>").c_str());
+    Fake().responseXmlReads = 0;
+    const XmlFailure refused = ThrownBy([&] { Get(); });
+    OverrideXmlLimits(nullptr);
+    EXPECT_EQ(refused.hr, kXmlTooLargeResult);
+    EXPECT_EQ(Fake().responseXmlReads, 0);
+    EXPECT_EQ(Fake().responseTextReads, 0);
+    EXPECT_TRUE(LoggedContaining(L"XML answer of 5021 bytes refused: more than 4096"));
+}
+
+TEST_F(ResponseXmlTest, ABodyShorterThanAnnouncedIsRefused)
+{
+    Answer(L"<rsp stat=\"ok\"/>");
+    Fake().headerValues = {{L"Content-Length", L"1000"}};
+    EXPECT_EQ(ThrownBy([&] { Get(); }).hr, INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(Fake().responseXmlReads, 0);
+
+    // A coded body has another length than announced; it is the component's to check.
+    Fake().headerValues = {{L"Content-Length", L"10"}, {L"Content-Encoding", L"gzip"}};
+    EXPECT_TRUE(Get());
+    Fake().headerValues = {{L"Content-Length", L"16"}};   // exactly the body
+    EXPECT_TRUE(Get());
+}
+
+TEST_F(ResponseXmlTest, ALongAnswerTextIsLoggedCut)
+{
+    Answer((L"not xml " + std::wstring(200000, L'y')).c_str());
+    ThrownBy([&] { Get(); });
+    bool found = false;
+    for (const RecordingOutput::Line& line : out.lines) {
+        if (line.text.find(L"OVERALL RESULT: not xml") != std::wstring::npos) {
+            found = true;
+            EXPECT_LT(line.text.size(), 4000u);
+            EXPECT_NE(line.text.find(L"more characters)"), std::wstring::npos);
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ResponseXmlTest, ADocumentWithoutRootIsParsedAgainFromTheText)
@@ -134,6 +227,20 @@ TEST_F(ResponseXmlTest, AnUnresolvedServerNamesTheFirewall)
     EXPECT_TRUE(Logged(L"HTTP Status=12007 (hres=0x00000000)"));
     EXPECT_TRUE(LoggedContaining(L"Often times caused by a Personal Firewall blocking the Agent"));
     EXPECT_TRUE(LoggedContaining(L"The Sever name or address could not be resolved."));
+}
+
+TEST_F(ResponseXmlTest, TokensAreMaskedWhateverTheirCasePrefixOrPlace)
+{
+    Fake().headers = L"Location: /next?AUTH_TOKEN=s3cret-a&x=1\r\nLink: /b?Auth_Token=s3cret-b\r\n";
+    Answer(L"<rsp><Auth Token=\"s3cret-c\" user='u'><x:token xmlns:x=\"urn:x\">s3cret-d</x:token>"
+           L"<TOKEN>s3cret-e</TOKEN><k:Token>s3cret-f</k:Token><tokens>kept</tokens></Auth> <broken></rsp>");
+    ThrownBy([&] { Get(); });
+
+    EXPECT_FALSE(LoggedContaining(L"s3cret"));
+    EXPECT_TRUE(LoggedContaining(L"AUTH_TOKEN=********&x=1"));
+    EXPECT_TRUE(LoggedContaining(L"Token=\"********\" user='u'"));
+    EXPECT_TRUE(LoggedContaining(L"<x:token xmlns:x=\"urn:x\">********</x:token>"));
+    EXPECT_TRUE(LoggedContaining(L"<tokens>kept</tokens>"));   // another name
 }
 
 TEST_F(ResponseXmlTest, SecretsInAnswerTextAndHeadersAreMasked)

@@ -40,6 +40,37 @@ TEST_F(XmlLogTest, WritesOneElementPerLineWithTokensMasked)
     EXPECT_EQ(GetXmlValue(answer, L"rsp/auth/token", L""), CString(L"72157-4c3d"));
 }
 
+TEST_F(XmlLogTest, MasksTokensInAttributesAndUnderAnyPrefixOrCase)
+{
+    CComPtr<IXMLDOMDocument> answer = Load(
+        L"<rsp xmlns:x=\"urn:x\"><auth Token=\"s3cret-a\"><x:token>s3cret-b</x:token><TOKEN>s3cret-c</TOKEN>"
+        L"<x:user x:auth_token=\"s3cret-d\" name=\"kept\"/></auth></rsp>");
+    const Texts lines = LogDocument(answer);
+    EXPECT_EQ(lines, (Texts{L"TITLE",
+                            L"<rsp xmlns:x=\"urn:x\">",
+                            L"    <auth Token=\"********\">",
+                            L"        <x:token>********</x:token>",
+                            L"        <TOKEN>********</TOKEN>",
+                            L"        <x:user x:auth_token=\"********\" name=\"kept\"/>",
+                            L"    </auth>",
+                            L"</rsp>"}));
+    EXPECT_EQ(GetXmlValue(answer, L"rsp/auth/@Token", L""), CString(L"s3cret-a"));   // the caller's stays
+}
+
+TEST_F(XmlLogTest, AHugeDocumentIsLoggedCutWithTheCountOfTheRest)
+{
+    std::wstring text = L"<r>";
+    for (int i = 0; i < 3000; ++i)
+        text += L"<e/>";
+    text += L"</r>";
+    const Texts lines = LogDocument(Load(text.c_str()));
+    // The title, 1000 lines of the 3002 ("<r>", 3000 elements, "</r>"), the count of the rest.
+    ASSERT_EQ(lines.size(), 1002u);
+    EXPECT_EQ(lines[1], L"<r>");
+    EXPECT_EQ(lines[1000], L"    <e/>");
+    EXPECT_EQ(lines[1001], L"... 2002 more lines not logged");
+}
+
 TEST_F(XmlLogTest, WritesEmptyLinesAndSplitsLongOnes)
 {
     const std::wstring longText(5000, L'x');

@@ -7,6 +7,7 @@
 #include "support/StandInService.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvXmlLimits.h"
 
 #include <memory>
 #include <string>
@@ -44,12 +45,14 @@ protected:
             return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
         });
         SetOnline(true);
+        SetLimits(kTestTimeoutMs, kDefaultMaxXmlAnswerBytes);
         file.reset(new CXmlTestHttpFile);
     }
     void TearDown() override
     {
         file.reset();
         CKvHttpFile::SetXmlHttpSource(nullptr);
+        OverrideXmlLimits(nullptr);
         CKvSystemManager::SetWinINetStateHooks({});
         CKvSystemManager::SetSettingsReader(nullptr);
         CKvSystemManager::ResetOfflineBoxState();
@@ -57,6 +60,15 @@ protected:
     }
 
     static void SetOnline(bool online) { OnlineCheckControl::SetOnline(online); }
+
+    // A request that the component cannot finish ends after this time here: short, since a
+    // refused connection looks like a silent server to it.
+    static constexpr DWORD kTestTimeoutMs = 5000;
+    static void SetLimits(DWORD timeoutMs, ULONGLONG maxAnswerBytes)
+    {
+        const KvXmlLimits limits = {timeoutMs, maxAnswerBytes};
+        OverrideXmlLimits(&limits);
+    }
 
     static StandInService& Service() { return *s_service; }
     static CString Url(const std::wstring& path) { return CString(s_service->Url(path).c_str()); }

@@ -70,6 +70,12 @@ TEST(XmlDtdScanTest, FindsADocumentTypeDeclarationInText)
         {L"<!doctype html><html/>", true},
         {L"  <!DocType r SYSTEM \"r.dtd\"><r/>", true},
         {L"<r><!-- no DOCTYPE here --><![CDATA[<!DOCTYP]]></r>", false},
+        // Only the prolog counts: the same characters inside the document are text.
+        {L"<r><!-- <!DOCTYPE r [<!ENTITY a \"b\">]> --></r>", false},
+        {L"<r><![CDATA[<!DOCTYPE r>]]></r>", false},
+        {L"<?xml version=\"1.0\"?>\n<r/><!DOCTYPE r>", false},
+        {L"\uFEFF<?xml version=\"1.0\"?><!-- <r> --><?pi x?>\r\n <!DOCTYPE r><r/>", true},
+        {L"<!-- unclosed <!DOCTYPE r>", false},
         {L"<rsp stat=\"ok\"/>", false},
         {L"<!DOCTYP", false},
         {L"", false},
@@ -95,7 +101,7 @@ std::string Bytes(const std::wstring& text, bool bigEndian, int width)
 TEST(XmlDtdScanTest, FindsTheDeclarationInEveryEncoding)
 {
     const std::wstring withDtd = L"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>";
-    const std::wstring without = L"<?xml version=\"1.0\"?>\n<r><!-- DOCTYPE --></r>";
+    const std::wstring without = L"<?xml version=\"1.0\"?>\n<r><!-- <!DOCTYPE r [<!ENTITY a \"b\">]> --></r>";
     for (int width : {1, 2, 4}) {
         for (bool bigEndian : {false, true}) {
             const std::string yes = Bytes(withDtd, bigEndian, width);
@@ -109,6 +115,25 @@ TEST(XmlDtdScanTest, FindsTheDeclarationInEveryEncoding)
     const std::string cut = "<!DOCTY";
     EXPECT_FALSE(XmlBytesDeclareDtd(reinterpret_cast<const BYTE*>(cut.data()), cut.size()));
     EXPECT_FALSE(XmlBytesDeclareDtd(nullptr, 20));
+}
+
+TEST(MaskTokenParametersTest, MasksTheValueWhateverTheCase)
+{
+    struct Case {
+        LPCWSTR text;
+        LPCWSTR masked;
+    };
+    const Case cases[] = {
+        {L"/rest?auth_token=abc&x=1", L"/rest?auth_token=***&x=1"},
+        {L"/rest?AUTH_TOKEN=abc&x=1", L"/rest?AUTH_TOKEN=***&x=1"},
+        {L"<a href=\"/r?Auth_Token=abcd\">", L"<a href=\"/r?Auth_Token=****\">"},
+        {L"auth_tokens=abc", L"auth_tokens=abc"},
+    };
+    for (const Case& c : cases) {
+        CString text(c.text);
+        MaskTokenParameters(text);
+        EXPECT_EQ(text, CString(c.masked)) << c.text;
+    }
 }
 
 } // namespace
