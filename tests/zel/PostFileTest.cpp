@@ -208,6 +208,34 @@ TEST_F(UploadTest, HtmlErrorAnswerInAnyCaseGoesToTheDialog)
     }
 }
 
+TEST_F(UploadTest, ByDefaultTheHtmlAnswerRunsInTheLoginDialog)
+{
+    struct Seen {
+        int runs = 0;
+        std::wstring html;
+        BOOL mimeFilter = FALSE;
+    };
+    static Seen seen;
+    seen = Seen();
+    CKvHttpFile::SetHtmlAnswerViewer(nullptr);
+    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
+    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
+        ++seen.runs;
+        seen.html = std::wstring(dialog.GetPendingHtml());
+        seen.mimeFilter = dialog.IsMimeFilterOn();
+        return IDCANCEL;
+    });
+    server.Queue(RecordingServer::Answer(503, "<HTML>busy</HTML>", "text/html"));
+    const HRESULT hr = Post(MakeFile(L"v.bin", "x"), L"/upload", TRUE, CKvHttpFile::kUploadShowErrors);
+    CKvLoginDlg::SetModalRunner(nullptr);
+    CKvLoginDlg::SetCacheClearer(previousClearer);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.html, L"<HTML>busy</HTML>");
+    EXPECT_TRUE(seen.mimeFilter);
+    EXPECT_TRUE(boxTexts.empty());
+}
+
 TEST_F(UploadTest, OtherErrorAnswerGoesToTheErrorBoxAndNothingIsShownWithoutTheFlag)
 {
     // Message 79 comes from the localisation library.
