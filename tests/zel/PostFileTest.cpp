@@ -117,6 +117,18 @@ TEST_F(UploadTest, MissingEmptyOrNoFileIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(UploadTest, OnlyWebAddressesAreUploadedTo)
+{
+    const CString path = MakeFile(L"scheme.bin", "x");
+    for (LPCWSTR target : {L"ftp://127.0.0.1/x", L"file:///C:/x", L"not a url"}) {
+        SCOPED_TRACE(testing::Message() << CString(target));
+        CString url(target);
+        CString filePath(path);
+        EXPECT_EQ(file->PostFile(url, filePath, &answer, TRUE, CString(L"multipart/form-data"), 0), E_FAIL);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(UploadTest, ABodyOfTwoGibibytesIsRefusedBeforeAnythingIsSent)
 {
     // The file fits in 31 bits; with the form around it the body does not.
