@@ -4,10 +4,8 @@
 // render without an HTML engine.
 #include "FlickrServiceFixture.h"
 
+#include "WindowCloser.h"
 #include "tests/app/ScopedResourceLibrary.h"
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -23,43 +21,6 @@ bool CanShowWindows()
     ::DestroyWindow(window);
     return true;
 }
-
-// Closes the window with the title as a user would, once it is visible; gives up after the time.
-class WindowCloser
-{
-public:
-    WindowCloser(const wchar_t* title, DWORD timeoutMs)
-        : m_thread([this, title, timeoutMs] {
-              for (DWORD waited = 0; waited < timeoutMs && !m_stop; waited += 20) {
-                  const HWND window = ::FindWindowW(nullptr, title);
-                  if (window && ::IsWindowVisible(window)) {
-                      ::GetWindowRect(window, &m_rect);
-                      m_closed = true;
-                      ::PostMessageW(window, WM_CLOSE, 0, 0);
-                      return;
-                  }
-                  ::Sleep(20);
-              }
-          })
-    {
-    }
-    ~WindowCloser()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    WindowCloser(const WindowCloser&) = delete;
-    WindowCloser& operator=(const WindowCloser&) = delete;
-
-    bool Closed() const { return m_closed; }
-    const RECT& Rect() const { return m_rect; }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_closed{false};
-    RECT m_rect = {};
-    std::thread m_thread;
-};
 
 TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
 {

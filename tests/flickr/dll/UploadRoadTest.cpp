@@ -3,6 +3,7 @@
 // The stand-in service authorises each frob as it issues it, as the user would on its page.
 #include "FakeCommunityHost.h"
 #include "RefuseWindows.h"
+#include "WindowCloser.h"
 #include "app/TestFiles.h"
 #include "flickr/KvCommunityVtbl.h"
 #include "support/PrivateCurrentUser.h"
@@ -123,6 +124,84 @@ TEST_F(Road, FromNoTokenToPhotoIdAndAgainWithTheStoredToken)
     ASSERT_EQ(UploadOnce(L"Second"), S_OK);
     EXPECT_EQ(Calls(service), (std::vector<std::string>{"flickr.auth.checkToken", "upload"}));
     EXPECT_NE(service.Control(L"/control/uploads").find("\"photoid\": \"00000004\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// What a program printed, and how it ended.
+struct ProgramRun
+{
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output;
+};
+
+ProgramRun RunProgram(std::wstring commandLine)
+{
+    ProgramRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return run;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = ::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    ::CloseHandle(writeEnd);
+    if (started) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (::ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+            run.output.append(buffer, read);
+        ::WaitForSingleObject(process.hProcess, 60000);
+        ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(readEnd);
+    return run;
+}
+
+// The record in the registry of the prefix's own user, which a program started from here uses.
+void DeleteUsersRecord()
+{
+    RunProgram(L"reg.exe delete \"HKCU\\Software\\Korva\\{D91A2B21-9F76-4687-8CD2-3BCD1EA2B35A}\\korva\\flickr\" /f");
+}
+
+// The sample host's upload command: the same road, as its user sees it on the console.
+TEST_F(Road, TheSampleHostUploadsAndShowsTheResult)
+{
+    DeleteUsersRecord();
+    const std::wstring command = L"\"" + kvtest::BesideTestProgram(L"korvahost.exe") + L"\" --config \"" + config +
+                                 L"\" --language EN --upload \"" + photo +
+                                 L"\" --title \"A <b>\" --tags \"x;y\" --private";
+    ProgramRun first;
+    {
+        // On a screen the login dialog shows: the user closes it.
+        const WindowCloser user(L"flickr", 30000);
+        first = RunProgram(command);
+    }
+    EXPECT_EQ(first.exitCode, 0u) << first.output;
+    EXPECT_NE(first.output.find("upload result      : 0x00000000 (done)"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("photo id           : 00000003"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("progress: [####################] 100% "), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("  title            : \"A &#60;b&#62;\""), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("  tags             : \"x,y,KorvaHost\""), std::string::npos) << first.output;
+    EXPECT_EQ(Calls(service), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken", "upload"}));
+
+    service.ClearLog();
+    const ProgramRun second = RunProgram(command);
+    EXPECT_NE(second.output.find("photo id           : 00000004"), std::string::npos) << second.output;
+    EXPECT_EQ(Calls(service), (std::vector<std::string>{"flickr.auth.checkToken", "upload"}));
+    DeleteUsersRecord();
 }
 
 } // namespace
