@@ -530,3 +530,15 @@ TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
     EXPECT_EQ(CString(L"keep"), name);
     EXPECT_TRUE(Requests().empty());
 }
+
+TEST_F(DownloadTest, DeleteFirstStartsAPartialFileAfresh)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", std::string(400, 'x'));
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin"), CString(), TRUE));
+    ASSERT_EQ(2u, Requests().size());
+    EXPECT_EQ("", Requests()[1].Header("Range"));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}
