@@ -15,6 +15,7 @@
 #include "zel/CFile64.h"
 #include "zel/CKvNetworkStatistics.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
 #include "zel/xmlhelper.h"
@@ -33,13 +34,20 @@ void LogUpload(LPCWSTR format, const CString& text)
     LOG_WRITE(line);
 }
 
-// Until the login dialog is there to show the page, the error box shows its text.
-void ShowHtmlInErrorBox(const CString& html)
+// The page in the login dialog, modal over the main window; its result is not needed.
+void ShowHtmlInLoginDialog(const CString& html)
 {
-    ReportZELError(L"KvHttpFile", __LINE__, 1, IDS_SERVICE_ERROR, html);
+    try {
+        CKvLoginDlg dialog(AfxGetMainWnd(), nullptr, SIZE{600, 600}, nullptr, TRUE, TRUE, FALSE);
+        dialog.SetHtml(html);
+        dialog.DoModal();
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
 }
 
-CKvHttpFile::HtmlAnswerViewer g_pfnHtmlAnswerViewer = ShowHtmlInErrorBox;
+CKvHttpFile::HtmlAnswerViewer g_pfnHtmlAnswerViewer = ShowHtmlInLoginDialog;
 
 bool FileExists(const CString& path)
 {
@@ -152,7 +160,7 @@ void CKvHttpFile::AddPostamble(const CString& text, BOOL newPart)
 CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer viewer)
 {
     const HtmlAnswerViewer previous = g_pfnHtmlAnswerViewer;
-    g_pfnHtmlAnswerViewer = viewer ? viewer : ShowHtmlInErrorBox;
+    g_pfnHtmlAnswerViewer = viewer ? viewer : ShowHtmlInLoginDialog;
     return previous;
 }
 
@@ -161,7 +169,13 @@ CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer 
 HRESULT CKvHttpFile::PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart,
                               CString contentType, DWORD flags)
 {
-    return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
+    try {
+        return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return E_FAIL;
 }
 
 HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePath, IStream** answer,
@@ -201,7 +215,7 @@ HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePat
         LogUpload(L"PostFile: too many redirects in a row, stopped at:\n\t%s\n", MaskedUrl(redirect));
         return INET_E_REDIRECT_FAILED;
     }
-    return PostFileHop(redirect, filePath, answer, multipart, contentType, flags & ~kUploadResolveRedirect, hop + 1);
+    return PostFileHop(redirect, filePath, answer, multipart, contentType, flags, hop + 1);
 }
 
 // Steps after the file is open; exceptions end here with the result recorded so far.
@@ -260,6 +274,7 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         e->Delete();
     } catch (CException* e) {
         e->Delete();
+    } catch (...) {
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -342,11 +357,12 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
         m_TransferState.m_nBytesDone = done;
         m_TransferState.m_nPercent = static_cast<UINT>(done * 100 / upload.fileSize);
         statistics.Update(done);
-        m_TransferState.m_strTimeLeft = statistics.GetTimeLeftText();
-        m_TransferState.m_strRate = statistics.GetRateText();
 
+        // The texts are for the progress display: formatted only when it is called.
         const UINT percent = m_TransferState.m_nPercent;
         if ((percent != 0 && statistics.IsCallbackDue()) || percent == 100) {
+            m_TransferState.m_strTimeLeft = statistics.GetTimeLeftText();
+            m_TransferState.m_strRate = statistics.GetRateText();
             recorded = m_TransferState.m_pOwner->OnUploadProgress(m_TransferState.m_pOwner,
                                                                    static_cast<BYTE>(percent), 100);
             if (FAILED(recorded))
@@ -474,42 +490,62 @@ HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& u
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The answer parsed into the document: S_OK once it loaded, else the failure of the rewind or
+// the parser (S_FALSE when it only reported no success).
+HRESULT LoadAnswer(IStream* answer, IXMLDOMDocument* document)
+{
+    try {
+        PrepareXmlDocument(document);
+        const LARGE_INTEGER start = {};
+        HRESULT hr = answer->Seek(start, STREAM_SEEK_SET, nullptr);
+        if (FAILED(hr))
+            return hr;
+        if (StreamDeclaresDtd(answer))
+            return E_FAIL;
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        hr = document->load(CComVariant(static_cast<IUnknown*>(answer)), &loaded);
+        if (FAILED(hr))
+            return hr;
+        CComPtr<IXMLDOMDocumentType> doctype;
+        if (loaded != VARIANT_TRUE || (SUCCEEDED(document->get_doctype(&doctype)) && doctype))
+            return S_FALSE;
+        return S_OK;
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    return E_FAIL;
+}
+
+} // namespace
+
 HRESULT CKvHttpFile::Upload(CString& url, CString& filePath, IXMLDOMDocument** out, BOOL multipart,
                             CString contentType, DWORD flags)
 {
     if (!out)
         return E_FAIL;
-    CComPtr<IStream> answer;
-    const HRESULT posted = PostFile(url, filePath, &answer, multipart, contentType, flags);
-    CComPtr<IXMLDOMDocument> document;
-    if (!answer || FAILED(CreateXmlDocument(document)) || !document)
-        return posted;
-
-    HRESULT hr = E_FAIL;
     try {
-        PrepareXmlDocument(document);
-        const LARGE_INTEGER start = {};
-        hr = answer->Seek(start, STREAM_SEEK_SET, nullptr);
-        if (SUCCEEDED(hr)) {
-            hr = E_FAIL;
-            if (!StreamDeclaresDtd(answer)) {
-                VARIANT_BOOL loaded = VARIANT_FALSE;
-                hr = document->load(CComVariant(static_cast<IUnknown*>(answer.p)), &loaded);
-                CComPtr<IXMLDOMDocumentType> doctype;
-                if (SUCCEEDED(hr) && loaded == VARIANT_TRUE
-                    && !(SUCCEEDED(document->get_doctype(&doctype)) && doctype)) {
-                    LOG_WRITE_XML(document);
-                    *out = document.Detach();
-                    return hr;
-                }
-            }
+        CComPtr<IStream> answer;
+        const HRESULT posted = PostFile(url, filePath, &answer, multipart, contentType, flags);
+        CComPtr<IXMLDOMDocument> document;
+        if (!answer || FAILED(CreateXmlDocument(document)) || !document)
+            return posted;
+
+        const HRESULT hr = LoadAnswer(answer, document);
+        if (hr == S_OK) {
+            LOG_WRITE_XML(document);
+            *out = document.Detach();
+            return S_OK;
         }
+        CString text = AnswerText(answer, false);
+        MaskAnswerText(text);
+        LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
+        return FAILED(hr) ? hr : E_FAIL;
     } catch (CException* e) {
         e->Delete();
+    } catch (...) {
     }
-
-    CString text = AnswerText(answer, false);
-    MaskAnswerText(text);
-    LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
-    return FAILED(hr) ? hr : E_FAIL;
+    return E_FAIL;
 }

@@ -84,8 +84,3 @@ CString GetInternetSettingsMagic()
 {
     return KvReadSetting(kInternetSettingsSection, L"HookMagic", kDefaultHookMagic);
 }
-
-void ShowInternetSettingsDialog()
-{
-    // The dialog comes with the class library's dialog layer; until then the word opens nothing.
-}

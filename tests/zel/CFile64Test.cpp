@@ -1,6 +1,7 @@
 // The 64-bit length of an open file and the UTF-8 byte helpers of the upload.
 #include "zel/CFile64.h"
 
+#include "support/SparseFile.h"
 #include "zel/KvGlobal.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,6 @@ public:
     std::wstring path;
 };
 
-// A sparse file of the given size: no data is written.
-bool MakeSparse(const std::wstring& path, ULONGLONG size)
-{
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD returned = 0;
-    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool ok = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
-    ::CloseHandle(file);
-    return ok;
-}
-
 ULONGLONG Position(CFile& file)
 {
     return file.GetPosition();
@@ -64,7 +49,7 @@ public:
 TEST(CFile64, SparseFileOfFiveGibibytes)
 {
     TempFile temp;
-    ASSERT_TRUE(MakeSparse(temp.path, 5ULL << 30));
+    ASSERT_TRUE(MakeSparseFile(temp.path, 5ULL << 30));
     CFile64 file;
     ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
     file.Seek(12345, CFile::begin);
@@ -75,7 +60,7 @@ TEST(CFile64, SparseFileOfFiveGibibytes)
 TEST(CFile64, EmptyFileThroughTheEndSeek)
 {
     TempFile temp;
-    ASSERT_TRUE(MakeSparse(temp.path, 0));
+    ASSERT_TRUE(MakeSparseFile(temp.path, 0));
     CFile64 file;
     ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
     EXPECT_EQ(file.GetLength64(), 0u);

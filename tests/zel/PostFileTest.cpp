@@ -208,6 +208,34 @@ TEST_F(UploadTest, HtmlErrorAnswerInAnyCaseGoesToTheDialog)
     }
 }
 
+TEST_F(UploadTest, ByDefaultTheHtmlAnswerRunsInTheLoginDialog)
+{
+    struct Seen {
+        int runs = 0;
+        std::wstring html;
+        BOOL mimeFilter = FALSE;
+    };
+    static Seen seen;
+    seen = Seen();
+    CKvHttpFile::SetHtmlAnswerViewer(nullptr);
+    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
+    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
+        ++seen.runs;
+        seen.html = std::wstring(dialog.GetPendingHtml());
+        seen.mimeFilter = dialog.IsMimeFilterOn();
+        return IDCANCEL;
+    });
+    server.Queue(RecordingServer::Answer(503, "<HTML>busy</HTML>", "text/html"));
+    const HRESULT hr = Post(MakeFile(L"v.bin", "x"), L"/upload", TRUE, CKvHttpFile::kUploadShowErrors);
+    CKvLoginDlg::SetModalRunner(nullptr);
+    CKvLoginDlg::SetCacheClearer(previousClearer);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.html, L"<HTML>busy</HTML>");
+    EXPECT_TRUE(seen.mimeFilter);
+    EXPECT_TRUE(boxTexts.empty());
+}
+
 TEST_F(UploadTest, OtherErrorAnswerGoesToTheErrorBoxAndNothingIsShownWithoutTheFlag)
 {
     // Message 79 comes from the localisation library.
@@ -377,4 +405,44 @@ TEST_F(UploadTest, AnAnswerWithADocumentTypeIsNotLoaded)
     CComPtr<IXMLDOMDocument> document;
     EXPECT_EQ(UploadFile(document), E_FAIL);
     EXPECT_FALSE(document);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Before the upload
+
+TEST_F(UploadTest, OfflineWithTheCheckFlagSendsNothing)
+{
+    CKvSystemManager::ResetOfflineBoxState();
+    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+        return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
+    });
+    CKvSystemManager::WinINetStateHooks hooks;
+    hooks.getConnectedState = [](DWORD* flags) {
+        *flags = INTERNET_CONNECTION_OFFLINE;
+        return FALSE;
+    };
+    hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
+    hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
+    CKvSystemManager::SetWinINetStateHooks(hooks);
+
+    const CString path = MakeFile(L"off.bin", "x");
+    const HRESULT offline = Post(path, L"/upload", TRUE, CKvHttpFile::kUploadCheckOnline);
+    const HRESULT unchecked = Post(path);
+
+    CKvSystemManager::SetWinINetStateHooks({});
+    CKvSystemManager::SetSettingsReader(nullptr);
+    CKvSystemManager::ResetOfflineBoxState();
+    EXPECT_EQ(offline, static_cast<HRESULT>(0x800C04C6));
+    EXPECT_EQ(unchecked, S_OK);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(boxTexts.size(), 1u);   // the offline box
+}
+
+TEST_F(UploadTest, ResolvingFirstPostsToTheUrlWhenNoRedirectIsKnown)
+{
+    ASSERT_EQ(Post(MakeFile(L"res.bin", "x"), L"/direct", TRUE, CKvHttpFile::kUploadResolveRedirect), S_OK);
+    const std::vector<RecordingServer::Request> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().RequestLine(), "POST /direct HTTP/1.1");
+    EXPECT_EQ(file->GetTransferState().m_strUrl, Url(L"/direct"));
 }

@@ -1,5 +1,7 @@
 #include "RecordingServer.h"
 
+#include "support/LoopbackListener.h"
+
 #include <chrono>
 #include <cstdlib>
 
@@ -50,17 +52,9 @@ RecordingServer::RecordingServer()
 {
     WSADATA data;
     ::WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || ::listen(m_listener, 8) != 0)
+    m_listener = ListenOnLoopback(m_port);
+    if (m_port == 0)
         return;
-    int length = sizeof(address);
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { Run(); });
 }
 

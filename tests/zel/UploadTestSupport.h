@@ -7,8 +7,11 @@
 
 #include "app/CKorvaZELApp.h"
 #include "support/PrivateCurrentUser.h"
+#include "support/SparseFile.h"
 #include "zel/KvHttpFile.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
+#include "zel/KvSystemManager.h"
 
 #include <functional>
 #include <memory>
@@ -92,15 +95,7 @@ protected:
     CString MakeSparseFile(const std::wstring& name, ULONGLONG size)
     {
         const std::wstring path = m_folder + name;
-        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD returned = 0;
-        ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(size);
-        ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN);
-        ::SetEndOfFile(handle);
-        ::CloseHandle(handle);
+        EXPECT_TRUE(::MakeSparseFile(path, size));
         m_files.push_back(path);
         return CString(path.c_str());
     }
