@@ -382,7 +382,9 @@ HRESULT CKvHttpFile::RequestDownload(CDownloadJob& job)
             return hr;
         if (!job.remote.SendGet(state.m_strUrl, job.requestFlags, CString()))
             return E_FAIL;
-        if (!job.remote.request->QueryInfoStatusCode(status) || status != 200)
+        // Now only the whole file will do (a 206 from its first byte is the whole file too).
+        if (!job.remote.request->QueryInfoStatusCode(status)
+            || !(status == 200 || (status == 206 && RangeStart(*job.remote.request) == 0)))
             return FailureOr(job.preliminary, E_FAIL);
         return ReceiveDownload(job);
     }

@@ -542,3 +542,26 @@ TEST_F(DownloadTest, DeleteFirstStartsAPartialFileAfresh)
     EXPECT_EQ("", Requests()[1].Header("Range"));
     EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
 }
+
+TEST_F(DownloadTest, AnotherRangeAgainOnTheFreshRequestFails)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 200));
+    server.Queue(Part(body, 200));
+    EXPECT_EQ(E_FAIL, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(3u, Requests().size());
+    EXPECT_EQ("", ReadLocal(Local(L"data.bin")));   // emptied, nothing misplaced written
+}
+
+TEST_F(DownloadTest, A206FromTheFirstByteOnTheFreshRequestIsTheWholeFile)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 200));
+    server.Queue(Part(body, 0));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}
