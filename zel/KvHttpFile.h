@@ -202,7 +202,9 @@ protected:
 private:
     class CUploadRequest;
     class CDownloadJob;
+    CString PrepareDownload(CDownloadJob& job, const CString& url, const CString& folder, const CString* fileName);
     HRESULT RunDownload(CDownloadJob& job);
+    HRESULT EndDownload(CDownloadJob& job, HRESULT hr, CString* fileName);
     HRESULT RequestDownload(CDownloadJob& job);
     HRESULT StartAfresh(CDownloadJob& job);
     HRESULT ReceiveDownload(CDownloadJob& job);

@@ -20,13 +20,6 @@ constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 constexpr LPCWSTR kDefaultFileName = L"Temp.tmp";
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
 
-void LogLine(LPCWSTR format, const CString& text)
-{
-    CString line;
-    line.Format(format, static_cast<LPCWSTR>(text));
-    LOG_WRITE(line);
-}
-
 // An http or https URL split into its parts; FALSE for anything else.
 struct CWebUrl
 {
@@ -199,6 +192,7 @@ public:
     DWORD requestFlags = kDownloadFlags;
     HRESULT preliminary = S_OK;
     bool urlGiven = false;
+    bool deleteFirst = false;
     bool existed = false;
     bool noEnding = false;      // the result stands as it is, the name argument stays untouched
 };
@@ -250,8 +244,25 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
         return E_FAIL;
     }
 
+    job.deleteFirst = deleteFirst != FALSE;
+    job.urlGiven = !url.IsEmpty();
+    const CString directory = PrepareDownload(job, url, folder, fileName);
+    if (IsDirectory(directory) || ::CreateDirectoryW(directory, nullptr))
+        hr = RunDownload(job);
+    else
+        hr = FailureOr(job.preliminary, E_FAIL);
+    if (job.noEnding)
+        return hr;
+    return EndDownload(job, hr, fileName);
+}
+
+// The preliminary query, the file name, the folder and the transfer state; returns the folder.
+CString CKvHttpFile::PrepareDownload(CDownloadJob& job, const CString& url, const CString& folder,
+                                     const CString* fileName)
+{
     m_TransferState.Reset();
-    job.preliminary = QueryRemoteFileStatus(url, &m_TransferState.m_RemoteStatus, nullptr, nullptr);
+    CString target(url);
+    job.preliminary = QueryRemoteFileStatus(target, &m_TransferState.m_RemoteStatus, nullptr, nullptr);
 
     CString name = (fileName && !fileName->IsEmpty()) ? *fileName : PlainFileName(GetFileNameFromUrl(url, nullptr));
     if (name.IsEmpty())
@@ -269,15 +280,13 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
 
     MakeValidPath(directory);
     job.path = directory + name;
-    job.urlGiven = !url.IsEmpty();
-    if (IsDirectory(directory) || ::CreateDirectoryW(directory, nullptr))
-        hr = RunDownload(job);
-    else
-        hr = FailureOr(job.preliminary, E_FAIL);
-    if (job.noEnding)
-        return hr;
+    return directory;
+}
 
-    // The ending, after every result that has named the file.
+// After every result that has named the file: everything closed, the path handed back, and a
+// transfer that got fewer (or more) bytes than announced is incomplete.
+HRESULT CKvHttpFile::EndDownload(CDownloadJob& job, HRESULT hr, CString* fileName)
+{
     job.file.Abort();
     job.remote.Close();
     job.find.Close();
@@ -287,7 +296,7 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
     if (m_TransferState.m_nBytesTotal == 0)
         m_TransferState.m_nBytesTotal = m_TransferState.m_nBytesDone;
     if (SUCCEEDED(hr) && m_TransferState.m_nBytesTotal != m_TransferState.m_nBytesDone)
-        hr = kOfflineResult;   // fewer (or more) bytes than announced
+        hr = kOfflineResult;
     return hr;
 }
 
@@ -320,6 +329,8 @@ HRESULT CKvHttpFile::RunDownload(CDownloadJob& job)
 HRESULT CKvHttpFile::RequestDownload(CDownloadJob& job)
 {
     CTransferState& state = m_TransferState;
+    if (job.deleteFirst)
+        ::DeleteFileW(job.path);   // a missing file is fine
     job.existed = job.find.FindFile(job.path) != FALSE;
     job.find.Close();
     if (!job.file.Open(job.path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary
@@ -371,7 +382,9 @@ HRESULT CKvHttpFile::RequestDownload(CDownloadJob& job)
             return hr;
         if (!job.remote.SendGet(state.m_strUrl, job.requestFlags, CString()))
             return E_FAIL;
-        if (!job.remote.request->QueryInfoStatusCode(status) || status != 200)
+        // Now only the whole file will do (a 206 from its first byte is the whole file too).
+        if (!job.remote.request->QueryInfoStatusCode(status)
+            || !(status == 200 || (status == 206 && RangeStart(*job.remote.request) == 0)))
             return FailureOr(job.preliminary, E_FAIL);
         return ReceiveDownload(job);
     }

@@ -530,3 +530,38 @@ TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
     EXPECT_EQ(CString(L"keep"), name);
     EXPECT_TRUE(Requests().empty());
 }
+
+TEST_F(DownloadTest, DeleteFirstStartsAPartialFileAfresh)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", std::string(400, 'x'));
+    server.Queue(Whole(body));
+    server.Queue(Whole(body));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin"), CString(), TRUE));
+    ASSERT_EQ(2u, Requests().size());
+    EXPECT_EQ("", Requests()[1].Header("Range"));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}
+
+TEST_F(DownloadTest, AnotherRangeAgainOnTheFreshRequestFails)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 200));
+    server.Queue(Part(body, 200));
+    EXPECT_EQ(E_FAIL, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(3u, Requests().size());
+    EXPECT_EQ("", ReadLocal(Local(L"data.bin")));   // emptied, nothing misplaced written
+}
+
+TEST_F(DownloadTest, A206FromTheFirstByteOnTheFreshRequestIsTheWholeFile)
+{
+    const std::string body = Body(1000);
+    WriteLocal(L"data.bin", body.substr(0, 400));
+    server.Queue(Whole(body));
+    server.Queue(Part(body, 200));
+    server.Queue(Part(body, 0));
+    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
+    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
+}

@@ -5,6 +5,7 @@
 
 #include "zel/CPing.h"
 #include "zel/KvHttpFile.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
 
 #include <iphlpapi.h>
@@ -246,8 +247,15 @@ TEST_F(ReachabilityTest, AURLWithoutHostIsNotReachableAndNotListed)
 
 TEST_F(ReachabilityTest, AnHttpsHostIsPrimedBeforeTheLookupAlsoWhenListed)
 {
+    // No browser: the priming only records what it would open.
+    static std::vector<CString> opened;
+    opened.clear();
+    const CKvLoginDlg::PrimingRunner previous =
+        CKvLoginDlg::SetPrimingRunner([](const CString& url) { opened.push_back(url); });
     CKvHttpFile::GetReachableHosts().AddHead(L"korva.test");
     EXPECT_TRUE(CKvHttpFile::IsServerReachable(L"https://korva.test/secure"));
+    CKvLoginDlg::SetPrimingRunner(previous);
+    EXPECT_EQ(std::vector<CString>{L"https://korva.test"}, opened);
     EXPECT_TRUE(CKvHttpFile::GetPrimedHosts().Find(CString(L"korva.test")) != nullptr);
     EXPECT_EQ(0, g_record.echoes);
 }
