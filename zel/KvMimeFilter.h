@@ -107,6 +107,7 @@ protected:
     CString m_strProtocols;
     ULONGLONG m_nBytesTotal = 0;
     ULONGLONG m_nBytesDone = 0;
+    ULONGLONG m_nMaxBodyBytes = 0;          // read from the settings at the start
     IUnknown* m_pEventSink = nullptr;       // held with a reference; see ReleaseEventSink
 
 private:

@@ -1,5 +1,6 @@
 // XML requests against servers that stall, cut their answer short or send too much: each ends
 // within its bounds with a failure, and a service's error answer still reaches the caller.
+#include "ConfiguredApp.h"
 #include "LocalHttpServer.h"
 #include "XmlRequestTestSupport.h"
 
@@ -102,12 +103,24 @@ TEST_F(LoadXmlBoundsTest, AnAnswerWithinTheBoundIsRead)
     EXPECT_EQ(GetXmlValue(document, L"rsp/@stat", L""), CString(L"ok"));
 }
 
-TEST_F(LoadXmlBoundsTest, TheTimeoutComesFromTheInternetSettings)
+TEST_F(LoadXmlBoundsTest, TheBoundsComeFromTheSettings)
 {
     OverrideXmlLimits(nullptr);
-    const KvXmlLimits limits = GetXmlLimits();   // no configuration here: the defaults
-    EXPECT_EQ(limits.timeoutMs, 20000u);
-    EXPECT_EQ(limits.maxAnswerBytes, 16u * 1024 * 1024);
+    EXPECT_EQ(GetXmlLimits().timeoutMs, 20000u);   // no configuration: the defaults
+    EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 16u * 1024 * 1024);
+    {
+        ConfiguredApp app({"Timeout=1234"}, "Internet_Settings");
+        EXPECT_EQ(GetXmlLimits().timeoutMs, 1234u);
+    }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=5000"});
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 5000u);
+    }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=0"});   // no bound at all is not a bound
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 16u * 1024 * 1024);
+    }
+    g_pBasicLog = &log;   // each application object brought its own log
 }
 
 } // namespace

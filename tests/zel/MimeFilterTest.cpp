@@ -1,6 +1,7 @@
 // The MIME filter driven through its protocol interfaces with fakes of the next protocol, the
 // outgoing sink, the bind information and the owner; the registration against the real
 // URL-moniker session.
+#include "ConfiguredApp.h"
 #include "MimeFilterFakes.h"
 #include "XmlTestSupport.h"
 #include "zel/KvGlobal.h"
@@ -190,6 +191,17 @@ TEST_F(MimeFilterTest, AnErrorOfTheNextProtocolIsAnsweredUnchanged)
     EXPECT_EQ(read, 0u);
 }
 
+TEST_F(MimeFilterTest, AProtocolThatDeliversNothingDoesNotHoldTheRead)
+{
+    next.stalls = true;
+    ASSERT_EQ(StartFilter(), S_OK);
+    ULONG read = 7;
+    char buffer[16];
+    EXPECT_EQ(filter->Read(buffer, sizeof(buffer), &read), E_PENDING);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(next.reads, 1);
+}
+
 TEST_F(MimeFilterTest, AUtf8AnswerKeepsEveryCharacter)
 {
     // Latin Extended-A and CJK: their UTF-8 lead bytes include 0xC4 and 0xE4, which the
@@ -281,6 +293,23 @@ TEST_F(MimeFilterTest, TheOwnerGoneBeforeTerminateIsToldNothing)
     EXPECT_EQ(owner.events.size(), told);
     factory.Release();   // the factory may go before its instance
     filter.Release();
+}
+
+TEST_F(MimeFilterTest, TheResetCallbackSettingDecidesWhetherTheSinkIsReleased)
+{
+    struct Case {
+        const char* setting;
+        LONG refsAfter;   // the sink's count after the filter is gone (1 before it)
+    };
+    for (const Case& c : {Case{"reset_callback=1", 2}, Case{"reset_callback=0", 1}}) {
+        ConfiguredApp app({c.setting});
+        RecordingMimeOwner sink;
+        CComPtr<IInternetProtocol> made = Make(&sink);
+        EXPECT_EQ(sink.refs, 2) << c.setting;   // the filter holds a reference
+        made.Release();
+        EXPECT_EQ(sink.refs, c.refsAfter) << c.setting;
+    }
+    g_pBasicLog = &log;
 }
 
 TEST_F(MimeFilterTest, AnAggregatedInstanceAnswersThroughItsInnerUnknown)
