@@ -32,7 +32,7 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent)
     if (m_hWnd)
         return FALSE;
     const HINSTANCE resources = AfxGetResourceHandle();
-    const HRSRC found = ::FindResourceW(resources, MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+    const HRSRC found = ::FindResourceW(resources, MAKEINTRESOURCEW(templateId), RT_DIALOG);
     const HGLOBAL loaded = found ? ::LoadResource(resources, found) : nullptr;
     const auto* dialogTemplate = loaded ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;
     if (!dialogTemplate)

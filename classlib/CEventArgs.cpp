@@ -84,3 +84,20 @@ VARIANT_BOOL CEventArgs::GetBool(UINT index, VARIANT_BOOL fallback) const
         return *V_BOOLREF(arg);
     return fallback;
 }
+
+CString CEventArgs::Text(const VARIANT* value)
+{
+    if (!value)
+        return CString();
+    if (V_VT(value) == (VT_VARIANT | VT_BYREF))
+        return Text(V_VARIANTREF(value));
+    if (V_VT(value) == VT_BSTR)
+        return V_BSTR(value) ? CString(V_BSTR(value)) : CString();
+    VARIANT text;
+    ::VariantInit(&text);
+    CString result;
+    if (SUCCEEDED(::VariantChangeType(&text, const_cast<VARIANT*>(value), VARIANT_ALPHABOOL, VT_BSTR)) && V_BSTR(&text))
+        result = V_BSTR(&text);
+    ::VariantClear(&text);
+    return result;
+}

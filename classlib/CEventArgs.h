@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "classlib/CString.h"
+
 class CEventArgs
 {
 public:
@@ -24,6 +26,10 @@ public:
     // VT_I4, VT_UI4, VT_I2, VT_UI2 or by reference; else the fallback.
     long GetLong(UINT index, long fallback = 0) const;
     VARIANT_BOOL GetBool(UINT index, VARIANT_BOOL fallback = VARIANT_FALSE) const;
+
+    // A variant's text (through a VARIANT reference too); one that is no text is converted,
+    // one that cannot be gives an empty text, and so does NULL.
+    static CString Text(const VARIANT* value);
 
 private:
     DISPPARAMS* m_pParams;

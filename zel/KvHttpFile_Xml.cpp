@@ -13,6 +13,7 @@
 #include "logging/basic_log.h"
 #include "zel/KvComCreate.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
 #include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
@@ -511,9 +512,11 @@ void CKvHttpFile::PrimeHttpsHost(CString url)
         start = url.Left(at + host.GetLength());
     BasicLog_Write(g_pBasicLog, LOG_DEBUG, L"PrimeHttpsHost: %s", static_cast<LPCWSTR>(MaskedUrl(start)));
 
-    // The hidden login dialog that opens the start address comes with the embedded browser;
-    // until then the host is only recorded.
-    primed.AddTail(host);
+    // The hidden login dialog opens the start address once; the host counts as primed after
+    // the dialog is gone (its browser is a transfer object too, and the last one to go
+    // empties the host lists).
+    CKvLoginDlg::PrimeHost(start);
+    GetPrimedHosts().AddTail(host);
 }
 
 CString CKvHttpFile::ResolveRedirect(CString url)

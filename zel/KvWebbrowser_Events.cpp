@@ -15,21 +15,6 @@ namespace {
 
 constexpr int kControlId = -1;
 
-// The variant's text; a variant that is no BSTR is converted, one that cannot be gives "".
-CString VariantText(const VARIANT* value)
-{
-    if (!value)
-        return CString();
-    if (V_VT(value) == VT_BSTR)
-        return BstrToCString(V_BSTR(value));
-    VARIANT text;
-    ::VariantInit(&text);
-    CString result;
-    if (SUCCEEDED(::VariantChangeType(&text, const_cast<VARIANT*>(value), VARIANT_ALPHABOOL, VT_BSTR)))
-        result = BstrToCString(V_BSTR(&text));
-    ::VariantClear(&text);
-    return result;
-}
 
 CComBSTR DocumentTitle(IDispatch* source)
 {
@@ -190,7 +175,7 @@ void CKvWebBrowser::OnDocumentComplete(IDispatch* source, VARIANT* url)
         CComPtr<IKvNotifyEvents> events = QueryEvents();
         if (!events)
             return;
-        const CString address = VariantText(url);
+        const CString address = CEventArgs::Text(url);
         const BOOL secure = address.GetLength() >= 8 && address.Left(8).CompareNoCase(L"https://") == 0;
         events->NotifySecureChange(secure);
         if (title.Length() > 0)
@@ -276,10 +261,10 @@ void CKvWebBrowser::OnNavigateError(IDispatch*, VARIANT* url, VARIANT* targetFra
                                     VARIANT_BOOL* cancel)
 {
     GuardOwnerCall(L"OnNavigateError", false, [&] {
-        CString address = UrlDecode(VariantText(url));
+        CString address = UrlDecode(CEventArgs::Text(url));
         MaskTokenParameters(address);
-        const CString frame = UrlDecode(VariantText(targetFrameName));
-        const CString status = VariantText(statusCode);
+        const CString frame = UrlDecode(CEventArgs::Text(targetFrameName));
+        const CString status = CEventArgs::Text(statusCode);
         const long number = std::wcstol(status, nullptr, 10);
         CString line;
         line.Format(L"CKvWebBrowser::OnNavigateError\n\t url: %s\n\t target frame: %s\n\t status: %s(0x%08lx)\n\t cancel: %s\n",

@@ -142,6 +142,16 @@ TEST_F(BrowserTest, FeatureFlagsSwitchProcessFeaturesAndATildeAnywhereDisables)
     EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_SECURITYBAND, GET_FEATURE_FROM_PROCESS), S_OK);
 }
 
+TEST_F(BrowserTest, TheFeatureSettingIsAppliedAtConstruction)
+{
+    Configure({{"FeatureFlags", "FEATURE_BLOCK_INPUT_PROMPTS | ~FEATURE_SSLUX"}});
+    ::CoInternetSetFeatureEnabled(FEATURE_BLOCK_INPUT_PROMPTS, SET_FEATURE_ON_PROCESS, FALSE);
+    ::CoInternetSetFeatureEnabled(FEATURE_SSLUX, SET_FEATURE_ON_PROCESS, TRUE);
+    CKvWebBrowser browser;
+    EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_BLOCK_INPUT_PROMPTS, GET_FEATURE_FROM_PROCESS), S_OK);
+    EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_SSLUX, GET_FEATURE_FROM_PROCESS), S_FALSE);
+}
+
 TEST_F(BrowserTest, TheHostProgramsEmulationValueIsWrittenDeletedOrLeftAlone)
 {
     PrivateCurrentUser user;
@@ -574,4 +584,107 @@ TEST_F(BrowserEventTest, AnythingTheOwnerThrowsIsSwallowedAndTheInterfaceRelease
     }
     EXPECT_EQ(owner.refs, 2);   // the browser's own reference, nothing leaked
     EXPECT_TRUE(LoggedContaining(L"CKvWebBrowser::OnDocumentComplete: an exception of the owner was dropped"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document host and command target
+
+TEST_F(BrowserTest, ContextMenusFollowTheKindMask)
+{
+    CKvWebBrowser browser;
+    struct Case { DWORD kind; HRESULT answer; };
+    const Case cases[] = {{5, S_FALSE}, {4, S_FALSE}, {1, S_OK}, {0, S_OK}, {6, S_OK}, {37, S_FALSE}, {36, S_FALSE}};
+    for (const Case& c : cases)
+        EXPECT_EQ(browser.ShowContextMenu(c.kind, nullptr, nullptr, nullptr), c.answer) << c.kind;
+}
+
+TEST_F(BrowserTest, HostInfoCarriesTheFlagsAndLeavesTheStyleSheetAlone)
+{
+    CKvWebBrowser browser;
+    EXPECT_EQ(browser.GetHostInfo(nullptr), E_POINTER);
+    DOCHOSTUIINFO info = {};
+    wchar_t css[] = L"body{}";
+    info.pchHostCss = css;
+    info.dwDoubleClick = 7;
+    ASSERT_EQ(browser.GetHostInfo(&info), S_OK);
+    EXPECT_EQ(info.cbSize, sizeof(DOCHOSTUIINFO));
+    EXPECT_EQ(info.dwFlags, 0x04004020u);
+    EXPECT_EQ(info.dwDoubleClick, static_cast<DWORD>(DOCHOSTUIDBLCLK_DEFAULT));
+    EXPECT_EQ(info.pchHostCss, css);
+}
+
+TEST_F(BrowserTest, CtrlNIsSwallowedAndOtherKeysPassToTheBrowser)
+{
+    CKvWebBrowser browser;
+    BYTE keys[256] = {};
+    ASSERT_TRUE(::GetKeyboardState(keys));
+    BYTE saved[256];
+    std::copy(std::begin(keys), std::end(keys), saved);
+    auto press = [&](bool control) {
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+    };
+    MSG key = {nullptr, WM_KEYDOWN, 'N', 0, 0, {}};
+    press(true);
+    EXPECT_EQ(browser.TranslateAccelerator(&key, nullptr, 0), S_OK);
+    key.wParam = VK_BACK;
+    EXPECT_EQ(browser.TranslateAccelerator(&key, nullptr, 0), S_FALSE);
+    press(false);
+    key.wParam = 'N';
+    EXPECT_EQ(browser.TranslateAccelerator(&key, nullptr, 0), S_FALSE);
+    key.message = WM_KEYUP;
+    EXPECT_EQ(browser.TranslateAccelerator(&key, nullptr, 0), S_FALSE);
+    EXPECT_EQ(browser.TranslateAccelerator(nullptr, nullptr, 0), S_FALSE);
+    ::SetKeyboardState(saved);
+}
+
+TEST_F(BrowserTest, ScriptErrorsAndMessageBoxesFollowTheSettingsAtEachCall)
+{
+    CKvWebBrowser browser;
+    ASSERT_EQ(CreateBrowser(browser), S_OK);
+    const GUID anyGroup = {0x12345678, 0x1, 0x2, {0, 1, 2, 3, 4, 5, 6, 7}};
+    VARIANT out = Arg(VT_EMPTY);
+    EXPECT_EQ(browser.Exec(&anyGroup, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out), S_OK);
+    EXPECT_EQ(V_VT(&out), VT_BOOL);
+    EXPECT_EQ(V_BOOL(&out), VARIANT_TRUE);
+    EXPECT_EQ(browser.Exec(nullptr, OLECMDID_SHOWMESSAGE, 0, nullptr, &out), S_OK);
+    EXPECT_EQ(V_BOOL(&out), VARIANT_FALSE);
+
+    Configure({{"running_scripts", "0"}, {"show_messages", "1"}});
+    EXPECT_EQ(browser.Exec(nullptr, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out), S_OK);
+    EXPECT_EQ(V_BOOL(&out), VARIANT_FALSE);
+    EXPECT_EQ(browser.Exec(&anyGroup, OLECMDID_SHOWMESSAGE, 0, nullptr, &out), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(V_BOOL(&out), VARIANT_TRUE);
+
+    Configure({{"show_script_error", "1"}});
+    V_VT(&out) = VT_I4;
+    V_I4(&out) = 9;
+    EXPECT_EQ(browser.Exec(nullptr, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(browser.Exec(nullptr, OLECMDID_PRINT, 0, nullptr, &out), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(V_VT(&out), VT_I4);   // untouched
+    EXPECT_EQ(browser.QueryStatus(nullptr, 0, nullptr, nullptr), S_OK);
+}
+
+TEST_F(BrowserTest, MessageBoxesShowByDefaultWhenTheCreationFlagSaysSo)
+{
+    CKvWebBrowser browser;
+    ASSERT_EQ(CreateBrowser(browser, CKvWebBrowser::kFlagShowMessages), S_OK);
+    VARIANT out = Arg(VT_EMPTY);
+    EXPECT_EQ(browser.Exec(nullptr, OLECMDID_SHOWMESSAGE, 0, nullptr, &out), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(V_BOOL(&out), VARIANT_TRUE);
+}
+
+TEST_F(BrowserTest, TheBrowsersOwnHelpMessagesAndExternalObjectAreUsed)
+{
+    CKvWebBrowser browser;
+    LRESULT result = 0;
+    EXPECT_EQ(browser.ShowMessage(nullptr, nullptr, nullptr, 0, nullptr, 0, &result), E_NOTIMPL);
+    EXPECT_EQ(browser.ShowHelp(nullptr, nullptr, 0, 0, POINT{}, nullptr), E_NOTIMPL);
+    IDispatch* external = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(browser.GetExternal(&external), E_NOTIMPL);
+    EXPECT_EQ(external, nullptr);
+    IDataObject* data = reinterpret_cast<IDataObject*>(1);
+    EXPECT_EQ(browser.FilterDataObject(nullptr, &data), E_NOTIMPL);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(browser.ShowUI(0, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
 }
