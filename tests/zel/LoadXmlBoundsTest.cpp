@@ -3,6 +3,7 @@
 #include "ConfiguredApp.h"
 #include "LocalHttpServer.h"
 #include "XmlRequestTestSupport.h"
+#include "zel/KvLoginDlg.h"
 
 namespace {
 
@@ -101,6 +102,29 @@ TEST_F(LoadXmlBoundsTest, AnAnswerWithinTheBoundIsRead)
     CComPtr<IXMLDOMDocument> document;
     ASSERT_EQ(LoadFrom(server, &document), S_OK);
     EXPECT_EQ(GetXmlValue(document, L"rsp/@stat", L""), CString(L"ok"));
+}
+
+UINT g_primingLifetimeSeen = 0;
+
+TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
+{
+    SetLimits(1500, kDefaultMaxXmlAnswerBytes);
+    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    CKvHttpFile::ClearHostLists();
+    HandBack().failingHttpsSends = 1;
+    const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
+    const CKvLoginDlg::PrimingRunner previous = CKvLoginDlg::SetPrimingRunner(
+        [](const CString&) { g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime(); });
+
+    CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
+    url.Replace(L"http://", L"https://");
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(Load(url, document), S_OK);
+    CKvLoginDlg::SetPrimingRunner(previous);
+
+    EXPECT_GT(g_primingLifetimeSeen, 0u);
+    EXPECT_LE(g_primingLifetimeSeen, 1500u);
+    EXPECT_EQ(CKvLoginDlg::GetPrimingLifetime(), lifetime);   // the dialog's own bound again
 }
 
 TEST_F(LoadXmlBoundsTest, TheBoundsComeFromTheSettings)
