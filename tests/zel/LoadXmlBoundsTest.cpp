@@ -144,6 +144,10 @@ TEST_F(LoadXmlBoundsTest, TheBoundsComeFromTheSettings)
         ConfiguredApp app({"xml_max_answer_bytes=0"});   // no bound at all is not a bound
         EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 16u * 1024 * 1024);
     }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=10000000000"});   // past what a parser takes
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 0x7ffffffeu);
+    }
     g_pBasicLog = &log;   // each application object brought its own log
 }
 
