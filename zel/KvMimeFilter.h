@@ -45,6 +45,9 @@ public:
     // IID_IUnknown), else stand-alone. The object answers iid in *out.
     static HRESULT CreateObject(IUnknown* outer, IUnknown* sink, CKvMimeFilter* factory, REFIID iid, void** out);
 
+    // The file of the capture while one is open, else empty.
+    const CString& GetTempFilePath() const { return m_strTempPath; }
+
     // The first string of the kind for a GET or POST binding; empty otherwise or on failure.
     static CString GetBindString(IInternetBindInfo* bindInfo, ULONG kind);
     // Writes the request's bind strings (never the user name, password or post data) when the

@@ -1,7 +1,7 @@
 // XML requests against servers that stall, cut their answer short or send too much: each ends
 // within its bounds with a failure, and a service's error answer still reaches the caller.
+#include "LocalHttpServer.h"   // winsock2.h before windows.h
 #include "ConfiguredApp.h"
-#include "LocalHttpServer.h"
 #include "XmlRequestTestSupport.h"
 #include "zel/KvLoginDlg.h"
 
