@@ -88,7 +88,8 @@ public:
     // Transfer flags: 0x1 the online check may show its messages, 0x2 check first that the
     // computer is online. A GET through XMLHTTP; on success *out holds the caller's document,
     // on failure *out is left alone. Redirects the component hands back are followed, at most
-    // kMaxRedirects in a row.
+    // kMaxRedirects in a row. The whole request ends within the Internet time-out (KvXmlLimits.h),
+    // with kXmlTimeoutResult and a log line when it does not.
     HRESULT LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags);
     // The module's request headers on an opened request; nothing for NULL.
     void SetRequestHeaders(IXMLHTTPRequest* request, BOOL sendIfModifiedSince);

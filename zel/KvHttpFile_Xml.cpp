@@ -312,9 +312,14 @@ HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& 
 {
     if (IsHttpsUrl(url)) {
         // The first contact with an https host can fail until the browser has opened it.
-        if (TimeLeft(deadline) == 0)
+        const DWORD left = TimeLeft(deadline);
+        if (left == 0)
             return LogTimeout(url, L"priming");
+        // The hidden dialog ends by the request's deadline at the latest.
+        const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
+        CKvLoginDlg::SetPrimingLifetime(std::min<UINT>(lifetime, left));
         PrimeHttpsHost(url);
+        CKvLoginDlg::SetPrimingLifetime(lifetime);
         return SendXmlRequest(request, url, deadline);
     }
     CComBSTR headers;   // fetched so that the status is the answer's; not used

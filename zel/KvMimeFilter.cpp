@@ -13,6 +13,7 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
 
@@ -345,6 +346,7 @@ HRESULT CKvMimeFilter::StartFilter(IInternetProtocolSink* sink, IInternetBindInf
     m_pNextProtocol = data->pProtocol;
     m_pOutgoingSink = sink;
     m_bReadPending = 0;
+    m_nMaxBodyBytes = GetXmlLimits().maxAnswerBytes;
 
     m_pXmlDocument.Release();
     try {

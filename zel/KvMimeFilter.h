@@ -45,6 +45,9 @@ public:
     // IID_IUnknown), else stand-alone. The object answers iid in *out.
     static HRESULT CreateObject(IUnknown* outer, IUnknown* sink, CKvMimeFilter* factory, REFIID iid, void** out);
 
+    // The file of the capture while one is open, else empty.
+    const CString& GetTempFilePath() const { return m_strTempPath; }
+
     // The first string of the kind for a GET or POST binding; empty otherwise or on failure.
     static CString GetBindString(IInternetBindInfo* bindInfo, ULONG kind);
     // Writes the request's bind strings (never the user name, password or post data) when the
@@ -107,6 +110,7 @@ protected:
     CString m_strProtocols;
     ULONGLONG m_nBytesTotal = 0;
     ULONGLONG m_nBytesDone = 0;
+    ULONGLONG m_nMaxBodyBytes = 0;          // read from the settings at the start
     IUnknown* m_pEventSink = nullptr;       // held with a reference; see ReleaseEventSink
 
 private:

@@ -7,7 +7,6 @@
 
 #include "zel/CWideToAnsi.h"
 #include "zel/KvGlobal.h"
-#include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
 #include <sddl.h>
@@ -160,8 +159,8 @@ HRESULT CKvMimeFilter::PullChunks(HRESULT& last)
             return last;
         if (FAILED(StoreChunk(m_chunk, m_nChunkLength)))
             return S_OK;
-        if (last != S_OK)
-            return S_OK;
+        if (last != S_OK || m_nChunkLength == 0)
+            return S_OK;   // complete, or nothing now: the caller reads again later
     }
     return S_OK;
 }
@@ -190,7 +189,7 @@ HRESULT CKvMimeFilter::WriteData(const BYTE* data, ULONG length)
 {
     if (length == 0)
         return S_OK;
-    if (m_nBytesDone + length > GetXmlLimits().maxAnswerBytes) {
+    if (m_nBytesDone + length > m_nMaxBodyBytes) {
         // Larger than any answer the module reads: refused as a chunk that cannot be stored.
         NotifyMimeEnd();
         return E_FAIL;
@@ -266,7 +265,7 @@ bool CKvMimeFilter::ReadBack(std::vector<BYTE>& body)
             return false;
         size = stat.cbSize.QuadPart;
     }
-    if (size > GetXmlLimits().maxAnswerBytes)
+    if (size > m_nMaxBodyBytes)
         return false;
     body.assign(static_cast<size_t>(size) + 1, 0);
     ULONG done = 0;

@@ -3,6 +3,8 @@
 #include "classlib/classlib.h"
 #include "zel/KvSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 bool g_overridden = false;
@@ -24,7 +26,9 @@ KvXmlLimits GetXmlLimits()
     KvXmlLimits limits;
     const ULONGLONG timeout = PositiveSetting(L"Internet_Settings", L"Timeout", kDefaultXmlTimeoutMs);
     limits.timeoutMs = timeout > MAXDWORD - 1 ? MAXDWORD - 1 : static_cast<DWORD>(timeout);
-    limits.maxAnswerBytes = PositiveSetting(L"main", L"xml_max_answer_bytes", kDefaultMaxXmlAnswerBytes);
+    // The parsers take the size of a body as an int.
+    const ULONGLONG answer = PositiveSetting(L"main", L"xml_max_answer_bytes", kDefaultMaxXmlAnswerBytes);
+    limits.maxAnswerBytes = std::min<ULONGLONG>(answer, kLargestXmlAnswerBytes);
     return limits;
 }
 

@@ -11,8 +11,10 @@ struct KvXmlLimits
 
 constexpr DWORD kDefaultXmlTimeoutMs = 20000;
 constexpr ULONGLONG kDefaultMaxXmlAnswerBytes = 16ull << 20;
+constexpr ULONGLONG kLargestXmlAnswerBytes = 0x7ffffffe;   // whatever the setting says
 
-// A value that is not a positive number gives the default.
+// A value that is not a positive number gives the default; the answer bound is at most
+// kLargestXmlAnswerBytes.
 KvXmlLimits GetXmlLimits();
 
 // Fixed limits instead of the settings (tests); NULL reads the settings again.

@@ -17,9 +17,9 @@ UINT EscapeXmlText(CString& text);
 CStringA AnsiToUtf8String(const char* text);   // text in the system ANSI code page
 CStringA WideToUtf8String(LPCWSTR text);
 
-// Replaces each character of the values of "auth_token=" and "frob=" parameters (in a URL or an
-// answer's text) by an asterisk, so that a logged copy shows neither the user's token nor the
-// one-time frob that is exchanged for one.
+// Replaces each character of the values of "auth_token=" and "frob=" parameters (any case; in a
+// URL or an answer's text) by an asterisk, so that a logged copy shows neither the user's token
+// nor the one-time frob that is exchanged for one.
 void MaskTokenParameters(CString& text);
 
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
@@ -68,12 +68,14 @@ void LogXmlParseError(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMPars
 void IndentXmlNode(IXMLDOMNode* node, LPCWSTR indentUnit, int* depth);
 void IndentXmlDocument(IXMLDOMDocument* document, LPCWSTR indentUnit);
 
-// Writes an indented copy of the document line by line, the text of "token" elements masked;
-// the caller's document is not changed. Does nothing when the level is not enabled.
+// Writes an indented copy of the document line by line, tokens masked (XmlSecrets.h), at most
+// 1,000 lines and then the count of the others; the caller's document is not changed. Does
+// nothing when the level is not enabled.
 void LogXmlDocument(C_BasicLog_Log* log, int level, LPCWSTR title, IXMLDOMDocument* document,
                     LPCWSTR indentUnit);
 
 // The answer of a finished request as a document the caller owns (one reference): the
 // component's own when it parsed the answer, else one parsed here from the answer text. Throws
-// when there is none.
+// when there is none, and before any parse for a body larger than the answer bound
+// (kXmlTooLargeResult), shorter than its "Content-Length", or declaring a DTD.
 void GetResponseXml(IXMLHTTPRequest* request, IXMLDOMDocument** out, int okLevel, int failureLevel);

@@ -1,5 +1,6 @@
 #include "zel/KvComCreate.h"
 
+#include "ConfiguredApp.h"
 #include "app/CKorvaZELApp.h"
 #include "XmlTestSupport.h"
 
@@ -92,31 +93,6 @@ TEST_F(CoCreateComObjectTest, CreatesXmlHttpRequests)
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(LoggedContaining(L"type='CComPtr<IXMLHTTPRequest>'"));
 }
-
-// An application object whose configuration holds the given overrides of section "main".
-class ConfiguredApp
-{
-public:
-    explicit ConfiguredApp(const std::vector<std::string>& overrides)
-    {
-        wchar_t folder[MAX_PATH] = L"";
-        wchar_t name[MAX_PATH] = L"";
-        ::GetTempPathW(MAX_PATH, folder);
-        ::GetTempFileNameW(folder, L"kvx", 0, name);
-        m_path = name;
-        std::ofstream file(m_path.c_str());
-        file << "[korvazel-overrides]\n";
-        for (const std::string& line : overrides)
-            file << "main*" << line << "\n";
-        file.close();
-        m_app.AddFile(m_path.c_str(), TRUE);
-    }
-    ~ConfiguredApp() { ::DeleteFileW(m_path.c_str()); }
-
-private:
-    std::wstring m_path;
-    CKorvaZELApp m_app;
-};
 
 TEST_F(CoCreateComObjectTest, ListsAndDownloadPageComeFromTheSettings)
 {

@@ -1,7 +1,9 @@
 // XML requests against servers that stall, cut their answer short or send too much: each ends
 // within its bounds with a failure, and a service's error answer still reaches the caller.
-#include "LocalHttpServer.h"
+#include "LocalHttpServer.h"   // winsock2.h before windows.h
+#include "ConfiguredApp.h"
 #include "XmlRequestTestSupport.h"
+#include "zel/KvLoginDlg.h"
 
 namespace {
 
@@ -102,12 +104,51 @@ TEST_F(LoadXmlBoundsTest, AnAnswerWithinTheBoundIsRead)
     EXPECT_EQ(GetXmlValue(document, L"rsp/@stat", L""), CString(L"ok"));
 }
 
-TEST_F(LoadXmlBoundsTest, TheTimeoutComesFromTheInternetSettings)
+UINT g_primingLifetimeSeen = 0;
+
+TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
+{
+    SetLimits(1500, kDefaultMaxXmlAnswerBytes);
+    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    CKvHttpFile::ClearHostLists();
+    HandBack().failingHttpsSends = 1;
+    const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
+    const CKvLoginDlg::PrimingRunner previous = CKvLoginDlg::SetPrimingRunner(
+        [](const CString&) { g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime(); });
+
+    CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
+    url.Replace(L"http://", L"https://");
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(Load(url, document), S_OK);
+    CKvLoginDlg::SetPrimingRunner(previous);
+
+    EXPECT_GT(g_primingLifetimeSeen, 0u);
+    EXPECT_LE(g_primingLifetimeSeen, 1500u);
+    EXPECT_EQ(CKvLoginDlg::GetPrimingLifetime(), lifetime);   // the dialog's own bound again
+}
+
+TEST_F(LoadXmlBoundsTest, TheBoundsComeFromTheSettings)
 {
     OverrideXmlLimits(nullptr);
-    const KvXmlLimits limits = GetXmlLimits();   // no configuration here: the defaults
-    EXPECT_EQ(limits.timeoutMs, 20000u);
-    EXPECT_EQ(limits.maxAnswerBytes, 16u * 1024 * 1024);
+    EXPECT_EQ(GetXmlLimits().timeoutMs, 20000u);   // no configuration: the defaults
+    EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 16u * 1024 * 1024);
+    {
+        ConfiguredApp app({"Timeout=1234"}, "Internet_Settings");
+        EXPECT_EQ(GetXmlLimits().timeoutMs, 1234u);
+    }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=5000"});
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 5000u);
+    }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=0"});   // no bound at all is not a bound
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 16u * 1024 * 1024);
+    }
+    {
+        ConfiguredApp app({"xml_max_answer_bytes=10000000000"});   // past what a parser takes
+        EXPECT_EQ(GetXmlLimits().maxAnswerBytes, 0x7ffffffeu);
+    }
+    g_pBasicLog = &log;   // each application object brought its own log
 }
 
 } // namespace

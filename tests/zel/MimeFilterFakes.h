@@ -41,6 +41,7 @@ public:
     std::string body;
     int pendingAt = -1;
     HRESULT failure = S_OK;   // answered by every read when set
+    bool stalls = false;      // every read answers S_OK with no bytes
     int reads = 0;
     int terminated = 0;
     int continued = 0;
@@ -66,6 +67,8 @@ public:
             return failure;
         if (index == pendingAt)
             return E_PENDING;
+        if (stalls)
+            return S_OK;
         const ULONG count = static_cast<ULONG>(std::min<size_t>(size, body.size() - position));
         memcpy(buffer, body.data() + position, count);
         position += count;

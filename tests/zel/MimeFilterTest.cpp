@@ -1,6 +1,7 @@
 // The MIME filter driven through its protocol interfaces with fakes of the next protocol, the
 // outgoing sink, the bind information and the owner; the registration against the real
 // URL-moniker session.
+#include "ConfiguredApp.h"
 #include "MimeFilterFakes.h"
 #include "XmlTestSupport.h"
 #include "zel/KvGlobal.h"
@@ -13,20 +14,9 @@ namespace {
 
 constexpr LPCWSTR kUrl = L"https://127.0.0.1/services/rest/?method=flickr.auth.getToken";
 
-// Files of the capture left in the Internet cache folder.
-int CaptureFiles()
+bool Exists(const CString& path)
 {
-    const CString pattern = GetSpecialFolderPath(CSIDL_INTERNET_CACHE) + L"kvm*.tmp";
-    WIN32_FIND_DATAW found;
-    const HANDLE find = ::FindFirstFileW(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do
-        ++count;
-    while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return count;
+    return !path.IsEmpty() && ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Xml(size_t size)
@@ -45,7 +35,6 @@ protected:
         XmlTest::SetUp();
         ::CreateDirectoryW(GetSpecialFolderPath(CSIDL_INTERNET_CACHE), nullptr);
         bind.strings[BINDSTRING_URL] = kUrl;
-        filesBefore = CaptureFiles();
     }
     void TearDown() override
     {
@@ -65,7 +54,9 @@ protected:
     {
         filter = Make(sink ? sink : static_cast<IUnknown*>(&owner));
         PROTOCOLFILTERDATA data = {sizeof(data), &outgoing, &next, nullptr, 0};
-        return filter->Start(kUrl, &outgoing, &bind, PI_FILTER_MODE, reinterpret_cast<HANDLE_PTR>(&data));
+        const HRESULT hr = filter->Start(kUrl, &outgoing, &bind, PI_FILTER_MODE, reinterpret_cast<HANDLE_PTR>(&data));
+        captureFile = static_cast<CKvMimeFilter*>(filter.p)->GetTempFilePath();
+        return hr;
     }
     // Reads as the browser would until the filter has nothing more; the bytes the browser got.
     std::string ReadAll(HRESULT* last = nullptr)
@@ -95,14 +86,15 @@ protected:
     FakeBindInfo bind;
     RecordingMimeOwner owner;
     CComPtr<IInternetProtocol> filter;
-    int filesBefore = 0;
+    CString captureFile;   // the capture's file after the start, if any
 };
 
 TEST_F(MimeFilterTest, AnAnswerIsCapturedInChunksAndHandedToTheOwner)
 {
     next.body = Xml(2500);
     ASSERT_EQ(StartFilter(), S_OK);
-    EXPECT_EQ(CaptureFiles(), filesBefore + 1);   // the capture's own file
+    EXPECT_TRUE(Exists(captureFile));             // the capture's own file
+    EXPECT_NE(captureFile.Find(L"kvm"), -1);
     HRESULT last = S_OK;
     EXPECT_EQ(ReadAll(&last), "");                // the browser gets no bytes
     EXPECT_EQ(last, S_FALSE);
@@ -114,7 +106,7 @@ TEST_F(MimeFilterTest, AnAnswerIsCapturedInChunksAndHandedToTheOwner)
     ASSERT_EQ(outgoing.progress.size(), 1u);
     EXPECT_EQ(outgoing.progress[0].first, static_cast<ULONG>(BINDSTATUS_VERIFIEDMIMETYPEAVAILABLE));
     EXPECT_EQ(outgoing.progress[0].second, L"text/plain");
-    EXPECT_EQ(CaptureFiles(), filesBefore);       // deleted after the capture
+    EXPECT_FALSE(Exists(captureFile));            // deleted after the capture
 
     EXPECT_EQ(filter->Terminate(0), S_OK);
     EXPECT_EQ(next.terminated, 1);
@@ -143,7 +135,8 @@ TEST_F(MimeFilterTest, AFileAnswerIsStoredButNotReported)
     ReadAll();
     EXPECT_EQ(owner.documents, 0);
     EXPECT_EQ(owner.dataCalls, 0);
-    EXPECT_EQ(CaptureFiles(), filesBefore);
+    EXPECT_FALSE(captureFile.IsEmpty());
+    EXPECT_FALSE(Exists(captureFile));
 }
 
 TEST_F(MimeFilterTest, TextAfterTheElementReachesTheOwnerAsDataOnly)
@@ -168,7 +161,7 @@ TEST_F(MimeFilterTest, ANegativeProgressAnswerStopsTheCaptureAfterTheFirstChunk)
     EXPECT_EQ(owner.documents, 0);
     EXPECT_EQ(owner.dataCalls, 0);
     EXPECT_EQ(owner.Count(L"End 1"), 1);
-    EXPECT_EQ(CaptureFiles(), filesBefore);   // an abandoned capture leaves no file either
+    EXPECT_FALSE(Exists(captureFile));   // an abandoned capture leaves no file either
 }
 
 TEST_F(MimeFilterTest, AnEmptyBodyIsNotReported)
@@ -188,6 +181,17 @@ TEST_F(MimeFilterTest, AnErrorOfTheNextProtocolIsAnsweredUnchanged)
     char buffer[16];
     EXPECT_EQ(filter->Read(buffer, sizeof(buffer), &read), INET_E_CONNECTION_TIMEOUT);
     EXPECT_EQ(read, 0u);
+}
+
+TEST_F(MimeFilterTest, AProtocolThatDeliversNothingDoesNotHoldTheRead)
+{
+    next.stalls = true;
+    ASSERT_EQ(StartFilter(), S_OK);
+    ULONG read = 7;
+    char buffer[16];
+    EXPECT_EQ(filter->Read(buffer, sizeof(buffer), &read), E_PENDING);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(next.reads, 1);
 }
 
 TEST_F(MimeFilterTest, AUtf8AnswerKeepsEveryCharacter)
@@ -229,14 +233,15 @@ TEST_F(MimeFilterTest, ABodyOverTheBoundIsAbandoned)
     EXPECT_EQ(owner.documents, 0);
     EXPECT_EQ(owner.dataCalls, 0);
     EXPECT_EQ(owner.Count(L"End 1"), 1);
-    EXPECT_EQ(CaptureFiles(), filesBefore);
+    EXPECT_FALSE(captureFile.IsEmpty());
+    EXPECT_FALSE(Exists(captureFile));
 }
 
 TEST_F(MimeFilterTest, ARefusedBeginMakesTheFilterStepAside)
 {
     owner.beginAnswer = E_FAIL;
     EXPECT_EQ(StartFilter(), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
-    EXPECT_EQ(CaptureFiles(), filesBefore);
+    EXPECT_TRUE(captureFile.IsEmpty());   // the file made for it is gone
 
     PROTOCOLFILTERDATA noProtocol = {sizeof(noProtocol), &outgoing, nullptr, nullptr, 0};
     RecordingMimeOwner sink;
@@ -255,7 +260,7 @@ TEST_F(MimeFilterTest, ADataSinkTakesTheBodyItself)
     owner.endDataAnswer = S_OK;
     next.body = Xml(1500);
     ASSERT_EQ(StartFilter(), S_OK);
-    EXPECT_EQ(CaptureFiles(), filesBefore);   // no file when the owner takes the data
+    EXPECT_TRUE(captureFile.IsEmpty());   // no file when the owner takes the data
     ReadAll();
     EXPECT_EQ(owner.taken, next.body);
     EXPECT_EQ(owner.Count(L"EndData"), 1);
@@ -281,6 +286,23 @@ TEST_F(MimeFilterTest, TheOwnerGoneBeforeTerminateIsToldNothing)
     EXPECT_EQ(owner.events.size(), told);
     factory.Release();   // the factory may go before its instance
     filter.Release();
+}
+
+TEST_F(MimeFilterTest, TheResetCallbackSettingDecidesWhetherTheSinkIsReleased)
+{
+    struct Case {
+        const char* setting;
+        LONG refsAfter;   // the sink's count after the filter is gone (1 before it)
+    };
+    for (const Case& c : {Case{"reset_callback=1", 2}, Case{"reset_callback=0", 1}}) {
+        ConfiguredApp app({c.setting});
+        RecordingMimeOwner sink;
+        CComPtr<IInternetProtocol> made = Make(&sink);
+        EXPECT_EQ(sink.refs, 2) << c.setting;   // the filter holds a reference
+        made.Release();
+        EXPECT_EQ(sink.refs, c.refsAfter) << c.setting;
+    }
+    g_pBasicLog = &log;
 }
 
 TEST_F(MimeFilterTest, AnAggregatedInstanceAnswersThroughItsInnerUnknown)
