@@ -1,6 +1,7 @@
 // korvahost: a small host application for trying the plug-in. It loads korvazel_u.dll, creates
 // the community object through CreateCommunity, answers the plug-in's questions from its command
 // line, prints the plug-in's log lines and progress, and shows what the object reports.
+#include "classlib/CHandleT.h"
 #include "flickr/KvCommunityVtbl.h"
 #include "host/CSampleHost.h"
 
@@ -134,7 +135,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     PrintLine(L"plug-in            : " + plugin);
-    const HMODULE module = ::LoadLibraryW(plugin.c_str());
+    const CLibraryHandle module(::LoadLibraryW(plugin.c_str()));
     if (!module) {
         PrintLine(L"korvahost: the plug-in did not load, error " + std::to_wstring(::GetLastError()));
         return 2;
@@ -142,7 +143,6 @@ int wmain(int argc, wchar_t** argv)
     const auto create = reinterpret_cast<PFN_CreateCommunity>(::GetProcAddress(module, "CreateCommunity"));
     if (!create) {
         PrintLine(L"korvahost: the plug-in has no CreateCommunity");
-        ::FreeLibrary(module);
         return 3;
     }
 
@@ -164,6 +164,5 @@ int wmain(int argc, wchar_t** argv)
             PrintLine(L"korvahost: the plug-in still holds the host " + std::to_wstring(host.References() - 1) +
                       L" times");
     }
-    ::FreeLibrary(module);
-    return result;
+    return result;   // the host object is gone before the plug-in is unloaded
 }

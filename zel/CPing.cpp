@@ -5,11 +5,7 @@ CPing::CPing(HMODULE icmpLibrary)
 {
 }
 
-CPing::~CPing()
-{
-    if (m_hIcmp)
-        ::FreeLibrary(m_hIcmp);
-}
+CPing::~CPing() = default;
 
 BOOL CPing::IsServerReachable(LPCWSTR url)
 {

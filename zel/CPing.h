@@ -3,6 +3,8 @@
 // which is loaded at run time.
 #include <windows.h>
 
+#include "classlib/CHandleT.h"
+
 class CPing
 {
 public:
@@ -17,5 +19,5 @@ public:
     static BOOL IsServerReachable(LPCWSTR url);
 
 private:
-    HMODULE m_hIcmp;
+    CLibraryHandle m_hIcmp;
 };
