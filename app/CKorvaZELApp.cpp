@@ -170,11 +170,9 @@ CString CKorvaZELApp::FindResourceLibrary()
         CString pattern;
         pattern.Format(L"%s*-%s.dll", static_cast<LPCWSTR>(baseName), static_cast<LPCWSTR>(code));
         WIN32_FIND_DATAW found;
-        const HANDLE search = ::FindFirstFileW(folder + pattern, &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            ::FindClose(search);
+        const CFindHandle search(::FindFirstFileW(folder + pattern, &found));
+        if (search)
             return CString(found.cFileName);
-        }
     }
     return CString();
 }
@@ -210,24 +208,24 @@ HINSTANCE CKorvaZELApp::LoadResourceLibrary(const CString& fileName)
     const CString path = GetModuleFolder() + fileName;
     for (const LoadedLibrary& loaded : m_loadedResources)
         if (loaded.path.CompareNoCase(path) == 0)
-            return loaded.handle;
+            return loaded.library;
     // As data: the library's entry point and code never run.
-    const HINSTANCE library = ::LoadLibraryExW(
-        path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    CLibraryHandle library(::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!library) {
         BasicLog_Write(g_pBasicLog, LOG_ERR, L"Resource library %s not loaded, error %lu",
                        static_cast<LPCWSTR>(path), ::GetLastError());
         return nullptr;
     }
-    m_loadedResources.push_back({path, library});
-    return library;
+    const HINSTANCE handle = library;
+    m_loadedResources.push_back({path, std::move(library)});
+    return handle;
 }
 
 CString CKorvaZELApp::PathOfLibrary(HINSTANCE library) const
 {
     // A library loaded as data has no module file name of its own.
     for (const LoadedLibrary& loaded : m_loadedResources)
-        if (loaded.handle == library)
+        if (loaded.library == library)
             return loaded.path;
     return GetModuleFilePath(library);
 }
@@ -236,9 +234,7 @@ void CKorvaZELApp::FreeResourceLibraries()
 {
     // Nothing may look up a resource in a library once it is unmapped.
     AfxSetResourceHandle(nullptr);
-    for (const LoadedLibrary& loaded : m_loadedResources)
-        ::FreeLibrary(loaded.handle);
-    m_loadedResources.clear();
+    m_loadedResources.clear();   // each library is freed with its entry
 }
 
 void CKorvaZELApp::SetResourceHandle(HINSTANCE library)

@@ -5,6 +5,7 @@
 // the magic-word hook, so every component reaches them through it (KvGetApp()).
 #include "app/CKvHook.h"
 #include "app/KvIniParser.h"
+#include "classlib/CHandleT.h"
 #include "classlib/CWinApp.h"
 #include "classlib/classlib.h"
 #include "logging/CKvLogger.h"
@@ -54,7 +55,7 @@ private:
     // their own); one mapping per file however often it is asked for, freed at shut-down.
     struct LoadedLibrary {
         CString path;
-        HINSTANCE handle;
+        CLibraryHandle library;
     };
     std::vector<LoadedLibrary> m_loadedResources;
     void FreeResourceLibraries();

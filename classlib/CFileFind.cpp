@@ -14,7 +14,7 @@ bool IsSeparator(wchar_t ch) { return ch == L'\\' || ch == L'/'; }
 
 } // namespace
 
-CFileFind::CFileFind() noexcept : m_hFind(nullptr), m_hasFound(false), m_found(), m_next() {}
+CFileFind::CFileFind() noexcept : m_hasFound(false), m_found(), m_next() {}
 
 CFileFind::~CFileFind()
 {
@@ -23,10 +23,7 @@ CFileFind::~CFileFind()
 
 void CFileFind::Close() noexcept
 {
-    if (m_hFind) {
-        ::FindClose(m_hFind);
-        m_hFind = nullptr;
-    }
+    m_hFind.Close();
     m_hasFound = false;
     m_found = WIN32_FIND_DATAW();
 }
@@ -36,10 +33,9 @@ BOOL CFileFind::FindFile(LPCWSTR name, DWORD /*unused*/)
     Close();
     if (!name || !*name)
         name = L"*.*";
-    const HANDLE find = ::FindFirstFileW(name, &m_next);
-    if (find == INVALID_HANDLE_VALUE)
+    m_hFind.Attach(::FindFirstFileW(name, &m_next));
+    if (!m_hFind)
         return FALSE;
-    m_hFind = find;
 
     // The root is the pattern's folder: its full path without the last part.
     wchar_t* filePart = nullptr;

@@ -4,6 +4,7 @@
 //   while (more) { more = finder.FindNextFile(); ... finder.GetFilePath() ... }
 #include <windows.h>
 #include <commdlg.h>   // GetFileTitle is a macro there; keep the member's name the same everywhere
+#include "classlib/CHandleT.h"
 #include "classlib/CObject.h"
 #include "classlib/CString.h"
 #include "classlib/CTime.h"
@@ -39,7 +40,7 @@ public:
     BOOL GetLastAccessTime(CTime& time) const noexcept;
 
 private:
-    HANDLE m_hFind;
+    CFindHandle m_hFind;
     bool m_hasFound;           // FindNextFile has been called: m_found is valid
     WIN32_FIND_DATAW m_found;  // the current match
     WIN32_FIND_DATAW m_next;   // fetched ahead, so FindNextFile can tell whether it is the last

@@ -4,6 +4,7 @@
 // one-line alias.
 #include <windows.h>
 #include <wininet.h>
+#include <memory>
 #include <utility>
 
 template <typename H, auto CloseFunction, INT_PTR InvalidValue = 0>
@@ -18,7 +19,7 @@ public:
     CHandleT(CHandleT&& other) noexcept : m_h(other.Detach()) {}
     CHandleT& operator=(CHandleT&& other) noexcept
     {
-        if (this != &other)
+        if (this != std::addressof(other))   // operator& is the out-parameter form
             Attach(other.Detach());
         return *this;
     }

@@ -39,14 +39,11 @@ CHttpFile* CHttpConnection::OpenRequest(LPCWSTR verb, LPCWSTR objectName, LPCWST
     if (!m_hConnection)
         AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
     const LPCWSTR object = objectName && *objectName ? objectName : L"/";
-    const HINTERNET request = ::HttpOpenRequestW(m_hConnection, verb, object, version, referer,
-                                                 acceptTypes, flags, context);
+    CInternetHandle request(::HttpOpenRequestW(m_hConnection, verb, object, version, referer, acceptTypes,
+                                               flags, context));
     if (!request)
         AfxThrowInternetException(context);
-    try {
-        return new CHttpFile(request, verb ? verb : L"GET", object, m_strServerName, context);
-    } catch (...) {
-        ::InternetCloseHandle(request);
-        throw;
-    }
+    CHttpFile* const opened = new CHttpFile(request, verb ? verb : L"GET", object, m_strServerName, context);
+    request.Detach();   // the file object owns it now
+    return opened;
 }

@@ -6,7 +6,7 @@ CHttpFile::CHttpFile(HINTERNET request, LPCWSTR verb, LPCWSTR objectName, LPCWST
                      DWORD_PTR context)
     : CInternetFile(nullptr, objectName, server, context), m_strVerb(verb)
 {
-    m_hInternetFile = request;   // taken only once nothing here can throw any more
+    m_hInternetFile.Attach(request);   // taken only once nothing here can throw any more
 }
 
 BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD modifiers, int length)

@@ -8,7 +8,7 @@ CInternetConnection::CInternetConnection(CInternetSession* session, LPCWSTR serv
 {
     if (!session || !static_cast<HINTERNET>(*session))
         AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
-    m_hConnection = ::InternetConnectW(*session, server, port, userName, password, service, 0, context);
+    m_hConnection.Attach(::InternetConnectW(*session, server, port, userName, password, service, 0, context));
     if (!m_hConnection)
         AfxThrowInternetException(context);
 }
@@ -20,7 +20,7 @@ CInternetConnection::~CInternetConnection()
 
 void CInternetConnection::Close()
 {
-    KvCloseInternetHandle(m_hConnection);
+    m_hConnection.Close();
 }
 
 BOOL CInternetConnection::SetOption(DWORD option, DWORD value, DWORD flags)

@@ -1,6 +1,7 @@
 #pragma once
 // A connection of a CInternetSession to one server (MFC's CInternetConnection). Its failures
 // follow the rule written beside CInternetSession.
+#include "classlib/CHandleT.h"
 #include "classlib/CInternetSession.h"
 
 class CInternetConnection : public CObject {
@@ -26,7 +27,7 @@ protected:
     CInternetConnection(CInternetSession* session, LPCWSTR server, INTERNET_PORT port,
                         LPCWSTR userName, LPCWSTR password, DWORD service, DWORD_PTR context);
 
-    HINTERNET m_hConnection;
+    CInternetHandle m_hConnection;
     CInternetSession* m_pSession;
     CString m_strServerName;
     INTERNET_PORT m_nPort;

@@ -8,7 +8,7 @@ CInternetFile::CInternetFile(HINTERNET file, LPCWSTR objectName, LPCWSTR server,
     : m_hInternetFile(nullptr), m_strServerName(server), m_dwContext(context)
 {
     m_strFileName = objectName;
-    m_hInternetFile = file;   // last: a constructor that throws leaves the handle to the caller
+    m_hInternetFile.Attach(file);   // last: a constructor that throws leaves the handle to the caller
 }
 
 CInternetFile::~CInternetFile()
@@ -68,7 +68,7 @@ void CInternetFile::Close()
 
 void CInternetFile::Abort() noexcept
 {
-    KvCloseInternetHandle(m_hInternetFile);
+    m_hInternetFile.Close();
 }
 
 BOOL CInternetFile::GetStatus(CFileStatus& status) const

@@ -2,6 +2,7 @@
 // An open WinINet file: the answer of a request read and the body of a request written
 // (MFC's CInternetFile). Read, Write and Seek throw CInternetException*; the rule for all
 // Internet classes is written beside CInternetSession.
+#include "classlib/CHandleT.h"
 #include "classlib/CFile.h"
 #include "classlib/CInternetSession.h"
 
@@ -40,7 +41,7 @@ protected:
     // constructor throws, the handle is still the caller's to close.
     CInternetFile(HINTERNET file, LPCWSTR objectName, LPCWSTR server, DWORD_PTR context);
 
-    HINTERNET m_hInternetFile;
+    CInternetHandle m_hInternetFile;
     CString m_strServerName;
     DWORD_PTR m_dwContext;
 };

@@ -37,18 +37,11 @@ BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, DWORD& value)
     return KvQueryInternetOption(handle, option, &value, &length);
 }
 
-void KvCloseInternetHandle(HINTERNET& handle)
-{
-    if (handle)
-        ::InternetCloseHandle(handle);
-    handle = nullptr;
-}
-
 CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
                                    LPCWSTR proxyName, LPCWSTR proxyBypass, DWORD flags)
     : m_hSession(nullptr), m_dwContext(context)
 {
-    m_hSession = ::InternetOpenW(agent, accessType, proxyName, proxyBypass, flags);
+    m_hSession.Attach(::InternetOpenW(agent, accessType, proxyName, proxyBypass, flags));
     if (!m_hSession)
         AfxThrowInternetException(m_dwContext);
 }
@@ -60,7 +53,7 @@ CInternetSession::~CInternetSession()
 
 void CInternetSession::Close()
 {
-    KvCloseInternetHandle(m_hSession);
+    m_hSession.Close();
 }
 
 BOOL CInternetSession::SetOption(DWORD option, DWORD value, DWORD flags)
@@ -100,16 +93,13 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags
 
     if (!headers)
         headersLength = 0;
-    const HINTERNET file = ::InternetOpenUrlW(m_hSession, url, headers, headersLength, flags, context);
+    CInternetHandle file(::InternetOpenUrlW(m_hSession, url, headers, headersLength, flags, context));
     if (!file)
         AfxThrowInternetException(context);
-    try {
-        return new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET), object,
-                             server, context);
-    } catch (...) {
-        ::InternetCloseHandle(file);
-        throw;
-    }
+    CHttpFile* const opened = new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET),
+                                            object, server, context);
+    file.Detach();   // the file object owns it now
+    return opened;
 }
 
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,

@@ -13,6 +13,7 @@
 //   - Close never fails visibly and may be called again; destructors close.
 // Objects handed out by pointer (connections, files) belong to the caller, who deletes them;
 // they hold their own handles and are closed before the session that made them.
+#include "classlib/CHandleT.h"
 #include <windows.h>
 #include <wininet.h>
 
@@ -29,8 +30,6 @@ BOOL KvSetInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD bu
 BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD bufferLength);
 BOOL KvSetInternetOption(HINTERNET handle, DWORD option, DWORD value);
 BOOL KvQueryInternetOption(HINTERNET handle, DWORD option, DWORD& value);
-// Closes the handle once; the classes' Close and destructors go through here.
-void KvCloseInternetHandle(HINTERNET& handle);
 
 class CInternetSession : public CObject {
 public:
@@ -65,6 +64,6 @@ public:
     operator HINTERNET() const { return m_hSession; }
 
 protected:
-    HINTERNET m_hSession;
+    CInternetHandle m_hSession;
     DWORD_PTR m_dwContext;
 };

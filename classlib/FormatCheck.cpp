@@ -45,15 +45,23 @@ Size ReadSize(const wchar_t*& p)
     }
 }
 
-// A width or precision: digits, or '*' taking a number from the arguments.
+// Widest field and longest precision a format may write out: a translated "%999999999d" would
+// otherwise make the formatter allocate gigabytes.
+constexpr int kMaxCount = 1024;
+
+// A width or precision: digits up to kMaxCount, or '*' taking a number from the arguments.
 bool SkipCount(const wchar_t*& p, Reader& args)
 {
     if (*p == L'*') {
         ++p;
         return args.Take(ArgKind::Number);
     }
-    while (*p >= L'0' && *p <= L'9')
-        ++p;
+    int count = 0;
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
+        count = count * 10 + (*p - L'0');
+        if (count > kMaxCount)
+            return false;
+    }
     return true;
 }
 

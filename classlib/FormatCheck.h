@@ -58,8 +58,9 @@ auto Arg(const T& value)
 }
 
 // True when every conversion of the format reads an argument that is there and of a fitting
-// kind. Rejects "%n", conversions and size prefixes the runtime might read differently, and
-// more conversions than arguments; fewer conversions than arguments are fine.
+// kind. Rejects "%n", conversions and size prefixes the runtime might read differently, widths
+// and precisions above 1,024, and more conversions than arguments; fewer conversions than
+// arguments are fine.
 bool Fits(LPCWSTR format, ArgKinds kinds);
 
 // Formats like IntoV when the format fits the arguments; otherwise leaves an empty, terminated

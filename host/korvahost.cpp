@@ -1,6 +1,7 @@
 // korvahost: a small host application for trying the plug-in. It loads korvazel_u.dll, creates
 // the community object through CreateCommunity, answers the plug-in's questions from its command
 // line, prints the plug-in's log lines and progress, and shows what the object reports.
+#include "classlib/CHandleT.h"
 #include "flickr/KvCommunityVtbl.h"
 #include "host/CSampleHost.h"
 
@@ -234,22 +235,11 @@ HRESULT UploadItem(KvCommunityObject* community, CSampleHost& host, const Upload
     return hr;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv)
+// Loads the plug-in, creates its community object and runs what the options ask for.
+int RunPlugin(const std::wstring& plugin, CSampleHost::Options options, const UploadRequest& upload)
 {
-    std::wstring plugin = BesideProgram(L"korvazel_u.dll");
-    CSampleHost::Options options;
-    UploadRequest upload;
-    if (!ParseOptions(argc, argv, plugin, options, upload)) {
-        PrintLine(kUsage);
-        return 1;
-    }
-
-    // The plug-in's XML requests need COM on this, the user-interface thread.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     PrintLine(L"plug-in            : " + plugin);
-    const HMODULE module = ::LoadLibraryW(plugin.c_str());
+    const CLibraryHandle module(::LoadLibraryW(plugin.c_str()));
     if (!module) {
         PrintLine(L"korvahost: the plug-in did not load, error " + std::to_wstring(::GetLastError()));
         return 2;
@@ -257,7 +247,6 @@ int wmain(int argc, wchar_t** argv)
     const auto create = reinterpret_cast<PFN_CreateCommunity>(::GetProcAddress(module, "CreateCommunity"));
     if (!create) {
         PrintLine(L"korvahost: the plug-in has no CreateCommunity");
-        ::FreeLibrary(module);
         return 3;
     }
 
@@ -281,7 +270,24 @@ int wmain(int argc, wchar_t** argv)
             PrintLine(L"korvahost: the plug-in still holds the host " + std::to_wstring(host.References() - 1) +
                       L" times");
     }
-    ::FreeLibrary(module);
+    return result;   // the host object is gone before the plug-in is unloaded
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring plugin = BesideProgram(L"korvazel_u.dll");
+    CSampleHost::Options options;
+    UploadRequest upload;
+    if (!ParseOptions(argc, argv, plugin, options, upload)) {
+        PrintLine(kUsage);
+        return 1;
+    }
+    // The plug-in's XML requests need COM on this, the user-interface thread; it is unloaded
+    // before COM ends.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int result = RunPlugin(plugin, std::move(options), upload);
     if (SUCCEEDED(com))
         ::CoUninitialize();
     return result;

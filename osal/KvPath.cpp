@@ -16,6 +16,22 @@ wchar_t LastChar(const KvString& text)
     return text.IsEmpty() ? L'\0' : text.GetAt(text.GetLength() - 1);
 }
 
+// The long form of a UNC path: "\\?\UNC\srv\share\..." names "\\srv\share\...".
+constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr int kLongUncPrefixLength = 8;
+
+bool IsLongUnc(const KvString& path)
+{
+    return _wcsnicmp(path, kLongUncPrefix, kLongUncPrefixLength) == 0;
+}
+
+// A drive letter with a file but no folder ("C:file.txt") is relative to that drive's current
+// folder: it keeps no "\\" that would make it absolute.
+bool IsDriveRelative(const KvString& root, const KvString& fileTitle, const KvString& extension)
+{
+    return root.GetLength() == 2 && root.GetAt(1) == L':' && (!fileTitle.IsEmpty() || !extension.IsEmpty());
+}
+
 } // namespace
 
 KvPath::KvPath(const KvString& path)
@@ -51,7 +67,9 @@ void KvPath::SetPath(const KvString& path)
         m_strFullPath.Empty();
         return;
     }
-    if (::PathIsUNCW(text))
+    if (IsLongUnc(text))
+        SplitLongUnc(text);
+    else if (::PathIsUNCW(text))
         SplitUnc(text);
     else if (::PathIsURLW(text))
         SplitUrl(text);
@@ -87,8 +105,26 @@ void KvPath::SplitLocal(const KvString& path, bool withDrive)
     } else {
         m_strFileTitle = path.Mid(nameStart);
     }
-    if (!m_strRoot.IsEmpty() && m_strDirectory.IsEmpty())
+    if (!m_strRoot.IsEmpty() && m_strDirectory.IsEmpty() && !IsDriveRelative(m_strRoot, m_strFileTitle, m_strExtension))
         m_strDirectory = L"\\";
+}
+
+// "\\?\UNC\srv\share" is the root, as "\\srv\share" is of the short form.
+void KvPath::SplitLongUnc(const KvString& path)
+{
+    const int serverEnd = path.Find(L"\\", kLongUncPrefixLength);
+    const int shareEnd = serverEnd < 0 ? -1 : path.Find(L"\\", serverEnd + 1);
+    if (serverEnd < 0 || serverEnd + 1 == path.GetLength()) {
+        m_strRoot = serverEnd < 0 ? path : path.Left(serverEnd);   // a server alone
+        return;
+    }
+    if (shareEnd < 0) {
+        m_strRoot = path;
+        m_strDirectory = L"\\";
+        return;
+    }
+    m_strRoot = path.Left(shareEnd);
+    SplitLocal(path.Mid(shareEnd), false);
 }
 
 void KvPath::SplitUnc(const KvString& path)
@@ -191,11 +227,12 @@ bool KvPath::MakePath(const KvString& root, const KvString& directory, const KvS
         strDir += L"\\";
 
     if (!strRoot.IsEmpty()) {
-        if (strDir.IsEmpty())
-            strDir = L"\\";
-        else if (!IsSeparator(strDir.GetAt(0)))
+        if (strDir.IsEmpty()) {
+            if (!IsDriveRelative(strRoot, strTitle, strExt))
+                strDir = L"\\";
+        } else if (!IsSeparator(strDir.GetAt(0)))
             strDir.Insert(0, L"\\");
-        const bool isUnc = ::PathIsUNCW(strRoot) != FALSE;
+        const bool isUnc = IsLongUnc(strRoot) || ::PathIsUNCW(strRoot) != FALSE;
         if (!isUnc && !::PathIsURLW(strRoot)) {
             strRoot.TrimRight(L"\\/");
             if (strRoot.Find(L":") != strRoot.GetLength() - 1)

@@ -42,6 +42,7 @@ public:
 
 private:
     void SplitUnc(const KvString& path);
+    void SplitLongUnc(const KvString& path);
     void SplitUrl(const KvString& path);
     void SplitLocal(const KvString& path, bool withDrive);
 

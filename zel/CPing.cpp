@@ -93,11 +93,7 @@ CPing::CPing(HMODULE icmpLibrary)
 {
 }
 
-CPing::~CPing()
-{
-    if (m_hIcmp)
-        ::FreeLibrary(m_hIcmp);
-}
+CPing::~CPing() = default;
 
 int CPing::Ping(LPCWSTR host)
 {

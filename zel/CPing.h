@@ -3,6 +3,8 @@
 // by the reachability check before a transfer.
 #include <windows.h>
 
+#include "classlib/CHandleT.h"
+
 class CPing
 {
 public:
@@ -49,5 +51,5 @@ public:
 private:
     int Echo(ULONG address);
 
-    HMODULE m_hIcmp;
+    CLibraryHandle m_hIcmp;
 };

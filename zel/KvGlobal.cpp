@@ -3,6 +3,7 @@
 
 #include "logging/basic_log.h"
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -199,7 +200,8 @@ CString FormatByteSize(const LONGLONG* pBytes)
 
 CString FormatByteSize(const ULONGLONG* pBytes)
 {
-    if (pBytes == nullptr)
+    // From 2^63 on the signed count would be negative; far above 1024 TB anyway.
+    if (pBytes == nullptr || *pBytes > static_cast<ULONGLONG>(LLONG_MAX))
         return CString();
     const LONGLONG bytes = static_cast<LONGLONG>(*pBytes);
     return FormatByteSize(&bytes);

@@ -48,7 +48,9 @@ CString GetMakerDataFolder(BOOL bCommon);
 // name with blanks as "_". "KORVA_" is removed from the name.
 CString GetProductDataFolder(LPCTSTR pszName, BOOL bCommon);
 // Rewrites the text so that it can serve as a file path (drops or replaces characters that
-// file names cannot hold, keeps a drive letter's colon).
+// file names cannot hold, keeps a drive letter's colon and a "\\?\" prefix, drops components
+// of dots alone such as ".."). Empty when the result would be longer than 259 characters
+// (32,766 with the prefix): a cut path would name another file.
 void MakeValidPath(CString& strPath);
 
 // ---------------------------------------------------------------------------------------------
@@ -68,9 +70,12 @@ CString GetFileNameFromUrl(const CString& strUrl, LPCTSTR pszParamName);
 // Any other kind of address is ignored. Silent on every failure.
 void OpenUrlInBrowser(LPCTSTR pszUrl);
 // Command line for a browser's open command: the command up to its "%1" placeholder, a blank
-// and the URL in double quotes. FALSE (nothing to run) for a URL holding a double quote or a
+// and the URL as one argument in double quotes, as the C runtime's argument rules read it.
+// FALSE (nothing to run) for a URL holding a double quote or a control character, or a
 // command line longer than 519 characters.
 BOOL FormBrowserCommandLine(LPCTSTR pszCommand, LPCTSTR pszUrl, CString& strCommandLine);
+// Starts a formed command line with its window maximised; FALSE when it could not start.
+BOOL StartBrowserCommandLine(const CString& strCommandLine);
 // Reads the unnamed value of a subkey into a buffer of MAX_PATH characters ("" when none);
 // returns the error code of opening the key.
 LONG RegQueryDefaultValue(HKEY hRoot, LPCTSTR pszSubKey, LPTSTR pszValue /* [MAX_PATH] */);
@@ -84,7 +89,7 @@ void SplitString(CStringArray& arrTokens, const CString& strText, BOOL bTrim, LP
 // New GUID as 8-4-4-16 lower-case hex digits; "" when none can be made.
 CString NewGuidString(GUID* pGuid = nullptr);
 // Short size text under the user's decimal separator: "1024", "2 KB", "1.91 MB"... "" above
-// 1024 TB or for a NULL pointer.
+// 1024 TB or for a NULL pointer (a negative signed count is printed as it is).
 CString FormatByteSize(const LONGLONG* pBytes);
 CString FormatByteSize(const ULONGLONG* pBytes);
 

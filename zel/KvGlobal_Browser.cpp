@@ -1,10 +1,12 @@
 // Opening a web page in the user's browser.
 #include "zel/KvGlobal.h"
 
+#include "classlib/CHandleT.h"
 #include "classlib/CRegKey.h"
 #include "classlib/Seams.h"
 #include "logging/basic_log.h"
-#include "zel/CWideToAnsi.h"
+
+#include <vector>
 
 namespace {
 
@@ -39,8 +41,30 @@ void StartBrowserFromRegistry(LPCTSTR pszUrl)
     CString commandLine;
     if (!FormBrowserCommandLine(command, pszUrl, commandLine))
         return;
-    const CWideToAnsi ansiCommandLine(commandLine);
-    ::WinExec(ansiCommandLine, SW_SHOWMAXIMIZED);
+    StartBrowserCommandLine(commandLine);
+}
+
+// C0 and C1 controls and DEL: no web address holds one unescaped.
+bool HasControlCharacter(LPCTSTR pszText)
+{
+    for (const wchar_t* p = pszText; *p; ++p) {
+        if (*p < 0x20 || (*p >= 0x7F && *p <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
+// The URL as one argument of a command line as the C runtime splits it: in double quotes, with
+// the backslashes before the closing quote doubled so that none of them escapes it. The URL
+// holds no double quote (refused before).
+CString QuoteArgument(LPCTSTR pszText)
+{
+    CString quoted(L'"');
+    quoted += pszText;
+    for (int i = quoted.GetLength() - 1; i > 0 && quoted[i] == L'\\'; --i)
+        quoted += L'\\';
+    quoted += L'"';
+    return quoted;
 }
 
 void BringBrowserToFront()
@@ -71,8 +95,9 @@ BOOL FormBrowserCommandLine(LPCTSTR pszCommand, LPCTSTR pszUrl, CString& strComm
     strCommandLine.Empty();
     if (pszCommand == nullptr || pszUrl == nullptr)
         return FALSE;
-    // The URL travels as one quoted argument; a quote inside it would end that argument.
-    if (wcschr(pszUrl, L'"') != nullptr)
+    // The URL travels as one quoted argument; a quote inside it would end that argument, and a
+    // control character has no place in an address.
+    if (wcschr(pszUrl, L'"') != nullptr || HasControlCharacter(pszUrl))
         return FALSE;
     CString program(pszCommand);
     int placeholder = program.Find(L"\"%1\"");
@@ -81,10 +106,27 @@ BOOL FormBrowserCommandLine(LPCTSTR pszCommand, LPCTSTR pszUrl, CString& strComm
     if (placeholder >= 0)
         program = program.Left(placeholder);
     CString commandLine;
-    commandLine.Format(L"%s \"%s\"", static_cast<LPCWSTR>(program), pszUrl);
+    commandLine.Format(L"%s %s", static_cast<LPCWSTR>(program), static_cast<LPCWSTR>(QuoteArgument(pszUrl)));
     if (commandLine.GetLength() > kMaxCommandLine)
         return FALSE;
     strCommandLine = commandLine;
+    return TRUE;
+}
+
+BOOL StartBrowserCommandLine(const CString& strCommandLine)
+{
+    // Started wide: no conversion to the ANSI code page can turn a character into a quote.
+    std::vector<wchar_t> line(static_cast<LPCWSTR>(strCommandLine),
+                              static_cast<LPCWSTR>(strCommandLine) + strCommandLine.GetLength() + 1);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMAXIMIZED;
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return FALSE;
+    const CKernelHandle process(started.hProcess);
+    const CKernelHandle thread(started.hThread);
     return TRUE;
 }
 

@@ -5,6 +5,9 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
+#include <vector>
+
 namespace {
 
 // The folder below the application-data folders that holds the data of all our products.
@@ -48,6 +51,67 @@ const CFileNameCharMap& FileNameCharMap()
 {
     static const CFileNameCharMap map;
     return map;
+}
+
+const wchar_t kLongPathPrefix[] = L"\\\\?\\";
+constexpr int kMaxLongPath = 32766;   // the system's limit, terminator excluded
+
+// The character walk of MakeValidPath: drops and replaces by the map, gives up one blank or dot
+// before a separator or the end, and restores a drive letter's colon.
+CString CleanPathCharacters(const CString& path)
+{
+    const CFileNameCharMap& map = FileNameCharMap();
+    const int length = path.GetLength();
+    std::vector<wchar_t> work(static_cast<LPCWSTR>(path), static_cast<LPCWSTR>(path) + length + 1);
+    const bool hasDrive = length >= 2 && work[1] == L':';
+
+    // The write position never passes the read position, so the text ahead is still unread.
+    int write = 0;
+    for (int read = 0; read < length; ++read) {
+        wchar_t c = work[read];
+        if (c >= 256) {
+            work[write++] = c;
+            continue;
+        }
+        const WORD entry = map[c];
+        if (entry == kDrop)
+            continue;
+        if (entry != kKeep)
+            c = static_cast<wchar_t>(entry);
+        work[write] = c;
+        // A name may not end in a blank or a dot: leave it to be overwritten.
+        const wchar_t next = work[read + 1];
+        if ((next == L'\\' || next == 0) && (c == L' ' || c == L'.'))
+            continue;
+        ++write;
+    }
+    // The map turned a drive letter's colon into ";"; a result too short to hold one keeps none.
+    if (hasDrive && write >= 2)
+        work[1] = L':';
+    return CString(work.data(), write);
+}
+
+// Components of dots and blanks alone ("." and ".." among them) go with their separator: a
+// cleaned name must never point at the folder itself or its parent.
+CString DropDotComponents(const CString& path)
+{
+    CString result;
+    int start = 0;
+    const int length = path.GetLength();
+    while (start <= length) {
+        int end = path.Find(L'\\', start);
+        if (end < 0)
+            end = length;
+        const CString component = path.Mid(start, end - start);
+        const bool dotsOnly = !component.IsEmpty() && component.SpanIncluding(L". ") == component;
+        if (!dotsOnly) {
+            result += component;
+            if (end < length)
+                result += L'\\';
+        }
+        start = end + 1;
+    }
+    return result;
 }
 
 
@@ -170,37 +234,13 @@ CString GetProductDataFolder(LPCTSTR pszName, BOOL bCommon)
 
 void MakeValidPath(CString& strPath)
 {
-    const CFileNameCharMap& map = FileNameCharMap();
-    wchar_t work[MAX_PATH];
-    const int length = strPath.GetLength() < MAX_PATH - 1 ? strPath.GetLength() : MAX_PATH - 1;
-    wmemcpy(work, static_cast<LPCWSTR>(strPath), length);
-    work[length] = 0;
-    const bool hasDrive = length >= 2 && work[1] == L':';
-
-    // The write position never passes the read position, so the text ahead is still unread.
-    int write = 0;
-    for (int read = 0; read < length; ++read) {
-        wchar_t c = work[read];
-        if (c >= 256) {
-            work[write++] = c;
-            continue;
-        }
-        const WORD entry = map[c];
-        if (entry == kDrop)
-            continue;
-        if (entry != kKeep)
-            c = static_cast<wchar_t>(entry);
-        work[write] = c;
-        // A name may not end in a blank or a dot: leave it to be overwritten.
-        const wchar_t next = work[read + 1];
-        if ((next == L'\\' || next == 0) && (c == L' ' || c == L'.'))
-            continue;
-        ++write;
-    }
-    // The map turned a drive letter's colon into ";"; a result too short to hold one keeps none.
-    if (hasDrive && write >= 2)
-        work[1] = L':';
-    strPath = CString(work, write);
+    // "\\?\" names the path unparsed: it is no text to clean, and such paths may be long.
+    const bool prefixed = wcsncmp(strPath, kLongPathPrefix, 4) == 0;
+    const CString prefix = prefixed ? strPath.Left(4) : CString();
+    const CString cleaned = prefix + DropDotComponents(CleanPathCharacters(prefixed ? strPath.Mid(4) : strPath));
+    // Cutting would lose the file name or make it another one: refused instead.
+    const int limit = prefixed ? kMaxLongPath : MAX_PATH - 1;
+    strPath = cleaned.GetLength() <= limit ? cleaned : CString();
 }
 
 CString GetFileNameOfPath(LPCTSTR pszPath, BOOL bWithExtension)

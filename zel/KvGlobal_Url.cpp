@@ -2,6 +2,8 @@
 #include "zel/KvGlobal.h"
 
 #include <shlwapi.h>
+
+#include <cwctype>
 #include <vector>
 
 namespace {
@@ -26,7 +28,7 @@ bool NeedsEscape(wchar_t c)
 
 void AppendEscape(CString& out, wchar_t c)
 {
-    static const wchar_t kHex[] = L"0123456789abcdef";
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
     out += L'%';
     out += kHex[(c >> 4) & 0xF];
     out += kHex[c & 0xF];
@@ -48,7 +50,8 @@ CString EscapeByCharacter(const CString& text)
 
 // The platform's escaping, then whatever it let through that the character rule escapes (it
 // leaves "+", "=" and the like, which would change a query's meaning), so that the result does
-// not depend on the text's length. Its own escapes pass unchanged.
+// not depend on the text's length. Its own escapes pass with their hex digits in upper case, the
+// form of the character rule, whatever case the platform wrote.
 bool EscapeByPlatform(const CString& text, CString& out)
 {
     std::vector<wchar_t> buffer(static_cast<size_t>(text.GetLength()) * 3 + 1);
@@ -57,10 +60,15 @@ bool EscapeByPlatform(const CString& text, CString& out)
         return false;
     out.Empty();
     for (const wchar_t* p = buffer.data(); *p != 0; ++p) {
-        if (*p != L'%' && NeedsEscape(*p))
+        if (*p == L'%' && iswxdigit(p[1]) && iswxdigit(p[2])) {
+            out += L'%';
+            out += static_cast<wchar_t>(towupper(*++p));
+            out += static_cast<wchar_t>(towupper(*++p));
+        } else if (*p != L'%' && NeedsEscape(*p)) {
             AppendEscape(out, *p);
-        else
+        } else {
             out += *p;
+        }
     }
     return true;
 }

@@ -203,7 +203,7 @@ TEST_F(KvIniParserTest, ReadingLeavesTheSectionKeyBehind)
     EXPECT_TRUE(kvtest::RegKeyExists(app.SectionPath(L"fresh")));
 }
 
-TEST_F(KvIniParserTest, DamagedProfileValuesGiveTheDefault)
+TEST_F(KvIniParserTest, ProfileValuesOfTheWrongTypeOrSizeGiveTheDefault)
 {
     const std::wstring key = app.SectionPath(L"bad");
     const DWORD number = 5;
@@ -211,16 +211,27 @@ TEST_F(KvIniParserTest, DamagedProfileValuesGiveTheDefault)
     kvtest::WriteRegString(key, L"intAsText", L"12");
     const BYTE shortDword[2] = {1, 2};
     kvtest::WriteRegRaw(key, L"shortInt", REG_BINARY, shortDword, sizeof(shortDword));
-    const wchar_t unterminated[] = {L'a', L'b', L'c'};
-    kvtest::WriteRegRaw(key, L"unterminated", REG_SZ, unterminated, sizeof(unterminated));
-    const BYTE odd[3] = {'x', 0, 'y'};
-    kvtest::WriteRegRaw(key, L"oddSize", REG_SZ, odd, sizeof(odd));
 
     EXPECT_EQ(Get(L"bad", L"textAsDword", L"d"), L"d");
     EXPECT_EQ(parser.GetInt(L"bad", L"intAsText", 3), 3);
     EXPECT_EQ(parser.GetInt(L"bad", L"shortInt", 4), 4);
+}
+
+// A stored text without its terminator, or of an odd byte count, is no default: it is read up
+// to its last whole character and its first terminator.
+TEST_F(KvIniParserTest, UnterminatedOrOddSizedProfileTextsReadUpToTheirLastWholeCharacter)
+{
+    const std::wstring key = app.SectionPath(L"bad");
+    const wchar_t unterminated[] = {L'a', L'b', L'c'};
+    kvtest::WriteRegRaw(key, L"unterminated", REG_SZ, unterminated, sizeof(unterminated));
+    const BYTE odd[3] = {'x', 0, 'y'};
+    kvtest::WriteRegRaw(key, L"oddSize", REG_SZ, odd, sizeof(odd));
+    const wchar_t inner[] = {L'a', 0, L'b'};
+    kvtest::WriteRegRaw(key, L"innerTerminator", REG_SZ, inner, sizeof(inner));
+
     EXPECT_EQ(Get(L"bad", L"unterminated", L"d"), L"abc");
     EXPECT_EQ(Get(L"bad", L"oddSize", L"d"), L"x");
+    EXPECT_EQ(Get(L"bad", L"innerTerminator", L"d"), L"a");
 }
 
 TEST_F(KvIniParserTest, LongOverridesAreCutToTheReaderRoom)

@@ -46,6 +46,16 @@ TEST(CStringResources, FormatFromResource)
     EXPECT_STREQ(L"crate has 4 items", s);
     s.Format(41u, L"text", 3);   // the resource wants a number first
     EXPECT_STREQ(L"", s);
+    // A translated width or precision of ten digits: refused like a wrong conversion, without
+    // trying to allocate the gigabytes it asks for.
+    s = L"stale";
+    EXPECT_NO_THROW(s.Format(42u, 5));
+    EXPECT_STREQ(L"", s);
+    s = L"stale";
+    EXPECT_NO_THROW(s.Format(43u, L"text"));
+    EXPECT_STREQ(L"", s);
+    s.Format(44u, 42);
+    EXPECT_STREQ(L"[      42]", s);
     try {
         s.Format(2u, 1);
         ADD_FAILURE() << "a missing format resource must throw";

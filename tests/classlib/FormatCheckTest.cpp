@@ -52,6 +52,16 @@ TEST(FormatCheck, MatchesConversionsAgainstArgumentKinds)
         {L"%Z", text, false},
         {L"%lld", KindsOf<__int64>(), false},
         {L"%q", number, false},
+        // Widths and precisions are bounded: a translation must not make the text gigabytes long.
+        {L"%1024d", number, true},
+        {L"%.1024f", number, true},
+        {L"%-1024.1024s", text, true},
+        {L"%1025d", number, false},
+        {L"%.1025f", number, false},
+        {L"%2147483647d", number, false},
+        {L"%4294967306s", text, false},         // wraps to 10 in 32 bits
+        {L"%.99999999999999999999d", number, false},
+        {L"%0000000000000000001024d", number, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.fits, Fits(c.format, c.kinds)) << c.format;

@@ -4,6 +4,7 @@
 #include "FlickrServiceFixture.h"
 
 #include "tests/app/ScopedResourceLibrary.h"
+#include "zel/KvHttpFile.h"
 
 #include <memory>
 
@@ -22,6 +23,15 @@ protected:
         resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
         ASSERT_TRUE(resources->Loaded());
         photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
+        // An HTML error answer is shown in a dialog: recorded here instead.
+        s_htmlShown.clear();
+        previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) { s_htmlShown.push_back(std::wstring(html)); });
+    }
+
+    void TearDown() override
+    {
+        CKvHttpFile::SetHtmlAnswerViewer(previousViewer);
+        FlickrServiceFixture::TearDown();
     }
 
     // An item with the photo's path behind it.
@@ -48,6 +58,8 @@ protected:
 
     std::unique_ptr<ScopedResourceLibrary> resources;
     std::wstring photo;
+    CKvHttpFile::HtmlAnswerViewer previousViewer = nullptr;
+    static inline std::vector<std::wstring> s_htmlShown;
 };
 
 TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)
@@ -216,6 +228,8 @@ TEST_F(Upload, ABrokenTransferEndsWithItsOwnResult)
     EXPECT_TRUE(FAILED(hr));
     EXPECT_NE(hr, kUploadFailed);
     EXPECT_EQ(host.progress.back(), L"end");
+    ASSERT_EQ(s_htmlShown.size(), 1u);
+    EXPECT_NE(s_htmlShown[0].find(L"Internal error"), std::wstring::npos);
 
     Service().InjectFault(R"({"path": "/services/upload", "action": "drop"})");
     Item dropped(photo, L"t");

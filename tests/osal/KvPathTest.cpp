@@ -71,7 +71,9 @@ const std::vector<SplitCase>& SplitCases()
         {L"file.tar.gz", {L"", L"", L"file.tar", L".gz"}, L"file.tar.gz"},
         {L"C:", {L"C:", L"\\", L"", L""}, L"C:\\"},
         {L"C:\\x\\", {L"C:", L"\\x\\", L"", L""}, L"C:\\x\\"},
-        {L"C:file.txt", {L"C:", L"\\", L"file", L".txt"}, L"C:\\file.txt"},
+        // Relative to the drive's current folder: it stays so.
+        {L"C:file.txt", {L"C:", L"", L"file", L".txt"}, L"C:file.txt"},
+        {L"C:sub\\file.txt", {L"C:", L"sub\\", L"file", L".txt"}, L"C:sub\\file.txt"},
         {L"C:/a.b/c", {L"C:", L"/a.b/", L"c", L""}, L"C:/a.b/c"},
         {L"dir\\sub/.cfg", {L"", L"dir\\sub/", L"", L".cfg"}, L"dir\\sub/.cfg"},
         {L"\\a.txt", {L"", L"\\", L"a", L".txt"}, L"\\a.txt"},
@@ -87,6 +89,11 @@ const std::vector<SplitCase>& SplitCases()
         {L"\\\\srv\\share\\f", {L"\\\\srv\\share", L"\\", L"f", L""}, L"\\\\srv\\share\\f"},
         {L"\\\\srv\\share\\" + kLong300 + L".txt", {L"\\\\srv\\share", L"\\", kLong300, L".txt"},
          L"\\\\srv\\share\\" + kLong300 + L".txt"},
+        // The long form of UNC: its root ends after the share too.
+        {L"\\\\?\\UNC\\srv\\share", {L"\\\\?\\UNC\\srv\\share", L"\\", L"", L""}, L"\\\\?\\UNC\\srv\\share\\"},
+        {L"\\\\?\\UNC\\srv\\share\\dir\\f.txt", {L"\\\\?\\UNC\\srv\\share", L"\\dir\\", L"f", L".txt"},
+         L"\\\\?\\UNC\\srv\\share\\dir\\f.txt"},
+        {L"\\\\?\\UNC\\srv", {L"\\\\?\\UNC\\srv", L"", L"", L""}, L"\\\\?\\UNC\\srv"},
         // URL
         {L"ftp://srv", {L"ftp://srv", L"", L"", L""}, L"ftp://srv"},
         {L"ftp://srv/", {L"ftp://srv", L"/", L"", L""}, L"ftp://srv/"},
@@ -176,6 +183,10 @@ TEST(KvPath, ChangesRebuildThePath)
         {L"C:\\x\\a .txt", "title trimmed", [](KvPath& p) { return p.SetExtension(L""); }, true, L"C:\\x\\a"},
         {L"\\a.txt", "top folder kept", [](KvPath& p) { return p.SetExtension(L"bak"); }, true, L"\\a.bak"},
         {L"C:\\x\\a.txt", "name", [](KvPath& p) { return p.SetFileName(L"new"); }, true, L"C:\\x\\new"},
+        {L"C:file.txt", "drive-relative extension", [](KvPath& p) { return p.SetExtension(L"bak"); }, true, L"C:file.bak"},
+        {L"C:file.txt", "drive-relative name", [](KvPath& p) { return p.SetFileName(L"b.log"); }, true, L"C:b.log"},
+        {L"\\\\?\\UNC\\srv\\share\\a.txt", "long unc extension", [](KvPath& p) { return p.SetExtension(L"bak"); },
+         true, L"\\\\?\\UNC\\srv\\share\\a.bak"},
         {L"C:\\x\\a.txt", "dotted name", [](KvPath& p) { return p.SetFileName(L"b.tar.gz"); }, true, L"C:\\x\\b.tar.gz"},
         {L"C:\\x\\a.txt", "make", [](KvPath& p) { return p.MakePath(L"C", L"data", L"f", L""); }, true, L"C:\\data\\f"},
         {L"", "make, root with separator", [](KvPath& p) { return p.MakePath(L"C:\\", L"\\data\\ ", L"f ", L""); },

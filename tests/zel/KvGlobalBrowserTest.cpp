@@ -5,6 +5,7 @@
 #include "support/CStringPrinter.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,54 @@ TEST(FormBrowserCommandLine, CommandUpToThePlaceholderThenTheQuotedUrl)
         EXPECT_TRUE(FormBrowserCommandLine(c.command, L"http://localhost/", line));
         EXPECT_EQ(line, c.line);
     }
+}
+
+// The line as the browser's C runtime splits it.
+static std::vector<std::wstring> Arguments(const CString& line)
+{
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(line, &count);
+    std::vector<std::wstring> result;
+    for (int i = 0; arguments && i < count; ++i)
+        result.emplace_back(arguments[i]);
+    ::LocalFree(arguments);
+    return result;
+}
+
+TEST(FormBrowserCommandLine, TheUrlArrivesAsOneArgumentWhateverItHolds)
+{
+    const wchar_t* urls[] = {
+        L"http://localhost/a\\",                      // would escape the closing quote
+        L"http://localhost/a\\\\\\",
+        L"http://localhost/a\\b\\\\c d",
+        L"http://localhost/\uff02 --evil \uff02",      // fullwidth quote: a quote in best-fit ANSI
+        L"http://localhost/\u02ba --evil",
+    };
+    for (const wchar_t* url : urls) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(url)));
+        CString line;
+        ASSERT_TRUE(FormBrowserCommandLine(L"\"C:\\B\\b.exe\" \"%1\"", url, line));
+        EXPECT_NE(line.Find(url), -1);   // wide and unconverted
+        EXPECT_EQ(Arguments(line), (std::vector<std::wstring>{L"C:\\B\\b.exe", url}));
+    }
+}
+
+TEST(FormBrowserCommandLine, RefusesControlCharacters)
+{
+    for (const wchar_t* url : {L"http://localhost/\t-x", L"http://localhost/\n", L"http://localhost/\x7f",
+                               L"http://localhost/\x85", L"http://localhost/\x01"}) {
+        CString line = L"stale";
+        EXPECT_FALSE(FormBrowserCommandLine(L"b.exe", url, line)) << static_cast<int>(url[17]);
+        EXPECT_EQ(line, L"");
+    }
+}
+
+TEST(StartBrowserCommandLine, StartsTheLineWideOrAnswersFalse)
+{
+    EXPECT_FALSE(StartBrowserCommandLine(L"\"C:\\no\\such\\browser.exe\" \"http://localhost/\""));
+    wchar_t system[MAX_PATH] = L"";
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_TRUE(StartBrowserCommandLine(L"\"" + CString(system) + L"\\cmd.exe\" /c rem \"http://localhost/\uff02\""));
 }
 
 TEST(FormBrowserCommandLine, RefusesQuotesAndOverlongLines)

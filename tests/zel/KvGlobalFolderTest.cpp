@@ -179,6 +179,18 @@ const ValidPathCase kValidPathCases[] = {
     { L"?:", L";" },
     { L"\x01:", L";" },
     { L"", L"" },
+    // Never a reference to the folder itself or its parent.
+    { L"...", L"" },
+    { L"..", L"" },
+    { L"C:\\data\\...\\x.txt", L"C:\\data\\x.txt" },
+    { L"..\\..\\x", L"x" },
+    { L"a\\. .\\b", L"a\\b" },
+    { L"a\\.hidden\\b", L"a\\.hidden\\b" },
+    { L"\\\\srv\\share\\..\\x", L"\\\\srv\\share\\x" },
+    // The long-path prefix stays as it is, and the drive behind it keeps its colon.
+    { L"\\\\?\\C:\\x", L"\\\\?\\C:\\x" },
+    { L"\\\\?\\C:\\a|b\\..\\c", L"\\\\?\\C:\\a!b\\c" },
+    { L"\\\\?\\UNC\\srv\\share\\f.txt", L"\\\\?\\UNC\\srv\\share\\f.txt" },
 };
 
 } // namespace
@@ -193,11 +205,27 @@ TEST(MakeValidPath, DropsReplacesAndKeepsTheDriveColon)
     }
 }
 
-TEST(MakeValidPath, WorksOnTheFirst259Characters)
+TEST(MakeValidPath, ALongerPathIsRefusedRatherThanCut)
 {
     CString path = L"C:\\" + CString(L'n', 300);
     MakeValidPath(path);
-    EXPECT_EQ(path, L"C:\\" + CString(L'n', 256));
+    EXPECT_EQ(path, L"");
+
+    // Long before its cleaning, short enough after it: kept whole.
+    path = L"C:\\" + CString(L'n', 250) + CString(L'?', 100) + L".txt";
+    MakeValidPath(path);
+    EXPECT_EQ(path, L"C:\\" + CString(L'n', 250) + L".txt");
+
+    const CString longest = L"C:\\" + CString(L'n', MAX_PATH - 4);
+    path = longest;
+    MakeValidPath(path);
+    EXPECT_EQ(path, longest);
+
+    // With the long-path prefix the system's own limit holds.
+    const CString prefixed = L"\\\\?\\C:\\" + CString(L'n', 200) + L"\\" + CString(L'n', 200);
+    path = prefixed;
+    MakeValidPath(path);
+    EXPECT_EQ(path, prefixed);
 }
 
 TEST(PathParts, FileNameAndFolderOfAPath)

@@ -4,6 +4,7 @@
 #include "support/CStringPrinter.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -94,7 +95,7 @@ TEST(FormatByteSize, UnitStepsAndRounding)
         { 5LL << 40, L"5|00 TB" },
         { 1LL << 50, L"1024|00 TB" },
         { (1LL << 50) + 1, L"" },
-        { -5, L"-5" },
+        { LLONG_MAX, L"" },
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -104,7 +105,15 @@ TEST(FormatByteSize, UnitStepsAndRounding)
         const ULONGLONG unsignedBytes = static_cast<ULONGLONG>(c.bytes);
         EXPECT_EQ(FormatByteSize(&unsignedBytes), expected);
     }
+    const LONGLONG negative = -5;
+    EXPECT_EQ(FormatByteSize(&negative), L"-5");
     EXPECT_EQ(FormatByteSize(static_cast<const LONGLONG*>(nullptr)), L"");
+    EXPECT_EQ(FormatByteSize(static_cast<const ULONGLONG*>(nullptr)), L"");
+    // Counts from 2^63 on are far above 1024 TB, never a negative number.
+    for (const ULONGLONG huge : {1ULL << 63, (1ULL << 63) + 1, ULLONG_MAX - 4, ULLONG_MAX}) {
+        SCOPED_TRACE(huge);
+        EXPECT_EQ(FormatByteSize(&huge), L"");
+    }
 }
 
 TEST(FormatByteSize, LeavesTheRuntimeLocaleAlone)

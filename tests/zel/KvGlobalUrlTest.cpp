@@ -11,22 +11,14 @@ namespace {
 // Longer than the platform's limit, so that the character-by-character path runs.
 const CString kLongPrefix(L'a', 3000);
 
-// Hex digits of "%xx" escapes in lower case: the platform writes them in upper case.
-std::wstring LowerEscapes(const CString& text)
+std::wstring Text(const CString& text)
 {
-    std::wstring out(static_cast<LPCWSTR>(text), text.GetLength());
-    for (size_t i = 0; i + 2 < out.size(); ++i) {
-        if (out[i] == L'%') {
-            out[i + 1] = towlower(out[i + 1]);
-            out[i + 2] = towlower(out[i + 2]);
-        }
-    }
-    return out;
+    return std::wstring(static_cast<LPCWSTR>(text), text.GetLength());
 }
 
 std::wstring EncodeLong(const CString& text)
 {
-    const std::wstring encoded = LowerEscapes(UrlEncode(kLongPrefix + text));
+    const std::wstring encoded = Text(UrlEncode(kLongPrefix + text));
     EXPECT_EQ(encoded.substr(0, 3000), std::wstring(3000, L'a'));
     return encoded.substr(3000);
 }
@@ -36,14 +28,14 @@ struct EncodeCase { const wchar_t* text; const wchar_t* encoded; };
 const EncodeCase kEncodeCases[] = {
     { L"abcXYZ019", L"abcXYZ019" },
     { L"a b", L"a%20b" },
-    { L"a&b=c+d", L"a%26b%3dc%2bd" },
+    { L"a&b=c+d", L"a%26b%3Dc%2Bd" },
     { L"100%", L"100%25" },
-    { L"/?#", L"%2f%3f%23" },
-    { L"$,:;@~", L"%24%2c%3a%3b%40%7e" },
-    { L"<>{|}\\^[]`\"", L"%3c%3e%7b%7c%7d%5c%5e%5b%5d%60%22" },
+    { L"/?#", L"%2F%3F%23" },
+    { L"$,:;@~", L"%24%2C%3A%3B%40%7E" },
+    { L"<>{|}\\^[]`\"", L"%3C%3E%7B%7C%7D%5C%5E%5B%5D%60%22" },
     { L"-_.!*'()", L"-_.!*'()" },
-    { L"\x01\x1f\x7f", L"%01%1f%7f" },
-    { L"\u00e4\u00ff\u0080", L"%e4%ff%80" },
+    { L"\x01\x1f\x7f", L"%01%1F%7F" },
+    { L"\u00e4\u00ff\u0080", L"%E4%FF%80" },
     // Above U+00FF a character stays itself: its low byte would name another one.
     { L"\u20ac\u0100\u4e2d", L"\u20ac\u0100\u4e2d" },
 };
@@ -54,7 +46,7 @@ TEST(UrlEncode, ShortAndLongTextsEscapeAlike)
 {
     for (const EncodeCase& c : kEncodeCases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - kEncodeCases));
-        EXPECT_EQ(LowerEscapes(UrlEncode(c.text)), c.encoded);
+        EXPECT_EQ(Text(UrlEncode(c.text)), c.encoded);
         EXPECT_EQ(EncodeLong(c.text), c.encoded);
     }
 }
@@ -63,7 +55,7 @@ TEST(UrlEncode, EveryCharacterUpToU017FIsTheSameWhateverTheLength)
 {
     for (wchar_t ch = 1; ch < 0x180; ++ch) {
         const CString one(ch);
-        EXPECT_EQ(LowerEscapes(UrlEncode(one)), EncodeLong(one)) << "U+" << std::hex << int(ch);
+        EXPECT_EQ(Text(UrlEncode(one)), EncodeLong(one)) << "U+" << std::hex << int(ch);
     }
 }
 
@@ -76,7 +68,7 @@ TEST(UrlEncode, LongTextOfLettersAndBlanks)
     CString expected;
     for (int i = 0; i < 1000; ++i)
         expected += L"ab%20";
-    EXPECT_EQ(LowerEscapes(UrlEncode(text)), std::wstring(expected));
+    EXPECT_EQ(Text(UrlEncode(text)), std::wstring(expected));
 }
 
 TEST(UrlEncode, TextAtThePlatformLimitThatGrowsThreefoldIsKept)
@@ -87,6 +79,19 @@ TEST(UrlEncode, TextAtThePlatformLimitThatGrowsThreefoldIsKept)
     ASSERT_EQ(encoded.GetLength(), 3 * 2084);
     EXPECT_EQ(encoded.Left(6), L"%20%20");
     EXPECT_EQ(UrlDecode(encoded), blanks);
+}
+
+TEST(UrlEncode, OneEscapeFormAtEveryLength)
+{
+    // Upper-case hex digits on both sides of the platform's limit.
+    for (const int length : {1, 100, 2083, 2084, 2085, 5000}) {
+        SCOPED_TRACE(length);
+        const CString text = CString(L'/', length);
+        const CString encoded = UrlEncode(text);
+        ASSERT_EQ(encoded.GetLength(), 3 * length);
+        for (int i = 0; i < encoded.GetLength(); i += 3)
+            ASSERT_EQ(encoded.Mid(i, 3), L"%2F") << i;
+    }
 }
 
 TEST(UrlEncode, EmptyText)
@@ -154,7 +159,7 @@ TEST(AddUrlParameter, AppendsWithQuestionMarkThenAmpersand)
 
 TEST(AddUrlParameter, EncodesNameAndValueButNeverTheUrl)
 {
-    EXPECT_EQ(LowerEscapes(AddUrlParameter(L"http://localhost/a b", L"n m", L"v&w", TRUE)),
+    EXPECT_EQ(Text(AddUrlParameter(L"http://localhost/a b", L"n m", L"v&w", TRUE)),
               L"http://localhost/a b?n%20m=v%26w");
     EXPECT_EQ(AddUrlParameter(L"http://localhost/?x=1", L"n m", L"v&w", FALSE), L"http://localhost/?x=1&n m=v&w");
     EXPECT_EQ(AddUrlParameter(L"", nullptr, nullptr, TRUE), L"?=");

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,32 +88,38 @@ TEST(KvSystemManagerFactsTest, UserAgentFromAHostWithAVersionResource)
     EXPECT_EQ(L"KORVA/3.1.0.7 (compatible; MSIE " + browser + L") Korva Test Host/3.1.0.7", userAgent);
 }
 
-OSVERSIONINFOEXW RunningSystemVersion()
+// The system's version as the kernel publishes it to every process, read from the shared user
+// page rather than through any version call: major version at 0x26C, product type at 0x264.
+struct SharedVersion {
+    DWORD major;
+    DWORD productType;
+};
+
+SharedVersion RunningSystemVersion()
 {
-    OSVERSIONINFOEXW info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    // The kernel's answer, which no application manifest changes.
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
-    if (rtlGetVersion)
-        rtlGetVersion(reinterpret_cast<OSVERSIONINFOW*>(&info));
-    return info;
+    const BYTE* const shared = reinterpret_cast<const BYTE*>(static_cast<ULONG_PTR>(0x7FFE0000));
+    SharedVersion version;
+    memcpy(&version.major, shared + 0x26C, sizeof(version.major));
+    memcpy(&version.productType, shared + 0x264, sizeof(version.productType));
+    return version;
 }
 
 TEST(KvSystemManagerFactsTest, OSVersionAgainstTheRunningSystem)
 {
-    const OSVERSIONINFOEXW system = RunningSystemVersion();
+    const SharedVersion system = RunningSystemVersion();
+    ASSERT_GE(system.major, 5u);
+    ASSERT_GE(system.productType, 1u);   // workstation 1, domain controller 2, server 3
+    ASSERT_LE(system.productType, 3u);
     DWORD reserved = 99;
     DWORD productType = 99;
-    EXPECT_TRUE(CKvSystemManager::IsOSVersionAtLeast(system.dwMajorVersion, &reserved, &productType));
+    EXPECT_TRUE(CKvSystemManager::IsOSVersionAtLeast(system.major, &reserved, &productType));
     EXPECT_EQ(0u, reserved);
-    EXPECT_EQ(system.wProductType, productType);
+    EXPECT_EQ(system.productType, productType);
     EXPECT_TRUE(CKvSystemManager::IsOSVersionAtLeast(0, nullptr, nullptr));
 
     reserved = 99;
     productType = 99;
-    EXPECT_FALSE(CKvSystemManager::IsOSVersionAtLeast(system.dwMajorVersion + 1, &reserved, &productType));
+    EXPECT_FALSE(CKvSystemManager::IsOSVersionAtLeast(system.major + 1, &reserved, &productType));
     EXPECT_EQ(99u, reserved);
     EXPECT_EQ(99u, productType);
 }
