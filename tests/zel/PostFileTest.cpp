@@ -394,11 +394,15 @@ TEST_F(UploadTest, AnswerStreamIsTheCallersPositionedAfterItsEnd)
 
 TEST_F(UploadTest, UploadParsesTheAnswerAndRefusesOneThatIsNotXml)
 {
-    server.Queue(RecordingServer::Answer(200, "<rsp stat=\"ok\"><photoid>42</photoid></rsp>"));
+    server.Queue(RecordingServer::Answer(200, "<rsp stat=\"ok\"><photoid>42</photoid><token>s3cr3t</token></rsp>"));
     CComPtr<IXMLDOMDocument> document;
     ASSERT_EQ(UploadFile(document), S_OK);
     ASSERT_TRUE(document);
     EXPECT_EQ(GetXmlValue(document, L"rsp/photoid", L"none"), CString(L"42"));
+    EXPECT_EQ(GetXmlValue(document, L"rsp/token", L"none"), CString(L"s3cr3t"));   // the caller's copy
+    EXPECT_TRUE(LoggedContaining(L"LOG_WRITE_XML"));
+    EXPECT_TRUE(LoggedContaining(L"<photoid>42</photoid>"));
+    EXPECT_FALSE(LoggedContaining(L"s3cr3t"));
 
     file->ResetRequest();
     server.Queue(RecordingServer::Answer(200, "this is no XML, auth_token=12345", "text/plain"));
