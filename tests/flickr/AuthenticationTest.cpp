@@ -165,15 +165,15 @@ TEST_F(Authentication, ARefusedFrobShowsTheServiceMessageInTheErrorBox)
     EXPECT_EQ(object.flickr()->GetLastErrorCode(), CString(L"105"));
 }
 
-// Answers that give no frob, every time they are asked (an answer that is no XML document is
-// fetched again by the fallback): none opens the dialog.
+// Answers that give no frob: none opens the dialog. An answer that is no document is fetched
+// again by the fallback download, so those faults last for every request.
 TEST_F(Authentication, AFrobAnswerWithoutAFrobOpensNoDialog)
 {
     const char* const answers[] = {
-        R"({"path": "/services/rest", "count": -1, "action": "answer", "body": "<rsp stat=\"ok\"></rsp>"})",
-        R"({"path": "/services/rest", "count": -1, "action": "answer", "body": "<rsp stat=\"ok\"><frob>  </frob></rsp>"})",
-        R"({"path": "/services/rest", "count": -1, "action": "answer", "type": "text/html", "body": "<html><p>busy</html>"})",
-        R"({"path": "/services/rest", "count": -1, "action": "fail", "status": 500})",
+        R"({"path": "/services/rest", "action": "answer", "body": "<rsp stat=\"ok\"></rsp>"})",
+        R"({"path": "/services/rest", "action": "answer", "body": "<rsp stat=\"ok\"><frob>  </frob></rsp>"})",
+        R"({"path": "/services/rest", "action": "answer", "type": "text/html", "body": "<html><p>busy</html>", "count": -1})",
+        R"({"path": "/services/rest", "action": "fail", "status": 500, "count": -1})",
     };
     for (const char* answer : answers) {
         Service().Control(L"/control/reset");
