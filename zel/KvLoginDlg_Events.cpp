@@ -162,9 +162,10 @@ CString CKvLoginDlg::MaskedStartUrlCookies() const
     DWORD size = 0;
     if (m_strStartUrl.IsEmpty() || !::InternetGetCookieW(m_strStartUrl, nullptr, nullptr, &size) || size == 0)
         return CString();
-    // Twice the reported size, zeroed: the size is not always in the unit one expects.
+    // Twice as many bytes as reported, zeroed, since the size may count characters or bytes;
+    // the capacity handed over is the reported size, so that neither reading overruns it.
     std::vector<BYTE> buffer(static_cast<size_t>(size) * 2 + sizeof(wchar_t), 0);
-    DWORD capacity = size * 2;
+    DWORD capacity = size;
     if (!::InternetGetCookieW(m_strStartUrl, nullptr, reinterpret_cast<LPWSTR>(buffer.data()), &capacity))
         return CString();
     return MaskCookieValues(UrlDecode(CString(reinterpret_cast<LPCWSTR>(buffer.data()))));

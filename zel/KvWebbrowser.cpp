@@ -268,34 +268,34 @@ HRESULT CKvWebBrowser::Create(IUnknown* sink, HWND parent, const RECT* rect, LPC
     m_hWndParent = parent;
     m_pParentWnd = parentWnd;
 
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    if (flags & kFlagTabStop)
-        style |= WS_TABSTOP;
-    if (flags & kFlagGroup)
-        style |= WS_GROUP;
-    if (!CreateEx(0, nullptr, m_strTitle, style, *rect, parent, static_cast<UINT>(kControlId))) {
+    if (!CreateEx(0, nullptr, m_strTitle, WindowStyle(false), *rect, parent, static_cast<UINT>(kControlId))) {
         m_pEventSink.Release();
         return E_FAIL;
     }
     return S_OK;
 }
 
-LRESULT CKvWebBrowser::OnCreate(WPARAM, LPARAM)
+DWORD CKvWebBrowser::WindowStyle(bool control) const
 {
-    if (Default() == -1)
-        return -1;
     DWORD style = WS_CHILD | WS_VISIBLE;
     if (m_dwCreationFlags & kFlagTabStop)
         style |= WS_TABSTOP;
     if (m_dwCreationFlags & kFlagGroup)
         style |= WS_GROUP;
-    if (m_dwCreationFlags & kFlagHScroll)
+    if (control && (m_dwCreationFlags & kFlagHScroll))
         style |= WS_HSCROLL;
-    if (m_dwCreationFlags & kFlagVScroll)
+    if (control && (m_dwCreationFlags & kFlagVScroll))
         style |= WS_VSCROLL;
+    return style;
+}
+
+LRESULT CKvWebBrowser::OnCreate(WPARAM, LPARAM)
+{
+    if (Default() == -1)
+        return -1;
     RECT client = {};
     GetClientRect(&client);
-    if (!g_pfnControlCreator(m_wndBrowser, m_strTitle, style, client, this, kControlId))
+    if (!g_pfnControlCreator(m_wndBrowser, m_strTitle, WindowStyle(true), client, this, kControlId))
         return -1;
     GuardOwnerCall(L"OnCreate", false, [this] { NotifyCreated(); });
     return 0;
@@ -342,7 +342,8 @@ HRESULT CKvWebBrowser::Navigate(CString url)
         LPSTR buffer = ansi.GetBuffer(ansiLength);
         ::WideCharToMultiByte(CP_ACP, 0, userAgent, -1, buffer, ansiLength, nullptr, nullptr);
         ansi.ReleaseBuffer(ansiLength - 1);
-        ::UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, buffer, static_cast<DWORD>(userAgent.GetLength()), 0);
+        ::UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, const_cast<LPSTR>(static_cast<LPCSTR>(ansi)),
+                                static_cast<DWORD>(userAgent.GetLength()), 0);
     }
     CString header;
     header.Format(L"User-Agent: %s\r\n", static_cast<LPCWSTR>(userAgent));

@@ -157,6 +157,8 @@ private:
     void RegisterAccelerator(IOleInPlaceActiveObject* object);
     void UnregisterAccelerator();
     BOOL ControlWindowExists() const;
+    // The host window's style (control: the control window's) by the creation flags.
+    DWORD WindowStyle(bool control) const;
 
     LRESULT OnCreate(WPARAM wParam, LPARAM lParam);
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);

@@ -164,6 +164,21 @@ TEST_F(CDialogTest, DataExchangeMovesTheCheckStateBothWaysAndAFailureAnswersFals
     dialog.DestroyWindow();
 }
 
+TEST_F(CDialogTest, AQuitEndsTheLoopAndIsLeftForTheLoopOutside)
+{
+    CTestDialog dialog(CTestDialog::Plan::EndByMessage);
+    ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+    MSG pending;
+    while (::PeekMessageW(&pending, dialog.m_hWnd, 0, 0, PM_REMOVE)) {
+    }   // the planned end is not wanted here
+    ::PostQuitMessage(5);
+    EXPECT_EQ(dialog.RunModalLoop(), -1);
+    MSG quit = {};
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 5u);
+    dialog.DestroyWindow();
+}
+
 TEST_F(CDialogTest, AMissingTemplateCreatesNothing)
 {
     CDialog dialog(4711);

@@ -159,10 +159,21 @@ TEST(CWnd, TheBrowserControlIsHostedAndItsEventsReachTheParentsMap)
         EXPECT_EQ(parent.statusTexts, (std::vector<std::wstring>{L"loading", L"(null)", L"(null)"}));
 
         const HWND control = browser.m_hWnd;
+        IDispatch* sink = site->GetEventSink();
+        sink->AddRef();   // as a control that still holds its sink would
         EXPECT_TRUE(browser.DestroyWindow());
         EXPECT_EQ(browser.m_hWnd, nullptr);
         EXPECT_EQ(browser.GetControlUnknown(), nullptr);
         EXPECT_FALSE(::IsWindow(control));
+
+        // Events that arrive after the control is gone are dropped.
+        V_VT(&arg) = VT_BSTR;
+        V_BSTR(&arg) = ::SysAllocString(L"late");
+        EXPECT_EQ(sink->Invoke(DISPID_STATUSTEXTCHANGE, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+                  S_OK);
+        ::SysFreeString(V_BSTR(&arg));
+        sink->Release();
+        EXPECT_EQ(parent.statusTexts.size(), 3u);
     }
     ::OleUninitialize();
 }

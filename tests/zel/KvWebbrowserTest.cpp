@@ -142,6 +142,16 @@ TEST_F(BrowserTest, FeatureFlagsSwitchProcessFeaturesAndATildeAnywhereDisables)
     EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_SECURITYBAND, GET_FEATURE_FROM_PROCESS), S_OK);
 }
 
+TEST_F(BrowserTest, TheFeatureSettingIsAppliedAtConstruction)
+{
+    Configure({{"FeatureFlags", "FEATURE_BLOCK_INPUT_PROMPTS | ~FEATURE_SSLUX"}});
+    ::CoInternetSetFeatureEnabled(FEATURE_BLOCK_INPUT_PROMPTS, SET_FEATURE_ON_PROCESS, FALSE);
+    ::CoInternetSetFeatureEnabled(FEATURE_SSLUX, SET_FEATURE_ON_PROCESS, TRUE);
+    CKvWebBrowser browser;
+    EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_BLOCK_INPUT_PROMPTS, GET_FEATURE_FROM_PROCESS), S_OK);
+    EXPECT_EQ(::CoInternetIsFeatureEnabled(FEATURE_SSLUX, GET_FEATURE_FROM_PROCESS), S_FALSE);
+}
+
 TEST_F(BrowserTest, TheHostProgramsEmulationValueIsWrittenDeletedOrLeftAlone)
 {
     PrivateCurrentUser user;
