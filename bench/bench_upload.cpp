@@ -184,15 +184,16 @@ public:
     int calls = 0;
 };
 
+// The transfer object lives as long as the community object does: made once, outside the timing.
+CBenchHttpFile* g_pUpload = nullptr;
+
 bool SendPostFile(int port, const wchar_t* path, bool multipart)
 {
-    CBenchHttpFile* upload = new CBenchHttpFile;
+    g_pUpload->ResetRequest();
     CString url;
     url.Format(L"http://127.0.0.1:%d/postfile", port);
     CString file(path);
-    const HRESULT hr = upload->PostFile(url, file, nullptr, multipart ? TRUE : FALSE, CString(L"multipart/form-data"), 0);
-    upload->Release();
-    return hr == S_OK;
+    return g_pUpload->PostFile(url, file, nullptr, multipart ? TRUE : FALSE, CString(L"multipart/form-data"), 0) == S_OK;
 }
 
 // ---- measuring ------------------------------------------------------------------------------
@@ -206,19 +207,45 @@ std::wstring TempSparseFile(const wchar_t* name, unsigned long long size)
     return path;
 }
 
+// CPU time of the calling thread, in seconds: the sender's own work, which the load of other
+// processes on the machine disturbs far less than the wall clock.
+double ThreadSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0.0;
+    auto units = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(units(kernel) + units(user)) / 1e7;
+}
+
+struct Run {
+    double megabytesPerSecond = 0.0;
+    double cpuMicrosecondsPerMiB = 0.0;
+};
+
+template <typename Send>
+Run Measure(unsigned long long bytes, Send send)
+{
+    const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
+    if (!send())
+        return Run();
+    const double cpu = ThreadSeconds() - cpuStart;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double mib = static_cast<double>(bytes) / (1 << 20);
+    return Run{static_cast<double>(bytes) / seconds / 1e6, cpu * 1e6 / mib};
+}
+
 template <typename Send>
 double MegabytesPerSecond(unsigned long long bytes, Send send)
 {
-    const auto start = Clock::now();
-    if (!send())
-        return 0.0;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<double>(bytes) / seconds / 1e6;
+    return Measure(bytes, send).megabytesPerSecond;
 }
 
 struct Memory {
     double privateMiB;
     double peakPrivateMiB;
+    double workingSetMiB;
     double peakWorkingSetMiB;
 };
 
@@ -228,7 +255,8 @@ Memory ProcessMemory()
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     const double mib = 1024.0 * 1024.0;
-    return {counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib, counters.PeakWorkingSetSize / mib};
+    return {counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib, counters.WorkingSetSize / mib,
+            counters.PeakWorkingSetSize / mib};
 }
 
 double Median(std::vector<double> values)
@@ -242,35 +270,35 @@ double Median(std::vector<double> values)
 void CompareAt(int port, const std::wstring& path, unsigned long long bytes, DWORD bufferSize, int rounds)
 {
     SetInternetBufferSize(static_cast<int>(bufferSize));
-    double bare = 0.0;
-    double timed = 0.0;
-    double post = 0.0;
+    double best[3] = {};
+    std::vector<double> cpu[3];
     std::vector<double> toBare;
     std::vector<double> toTimed;
     for (int round = 0; round < rounds; ++round) {
         // The order turns from round to round, so that no sender always runs first.
-        double figures[3] = {};
+        Run runs[3];
         for (int i = 0; i < 3; ++i) {
             const int which = (round + i) % 3;
-            figures[which] = MegabytesPerSecond(bytes, [&] {
+            runs[which] = Measure(bytes, [&] {
                 return which == 2 ? SendPostFile(port, path.c_str(), false)
                                   : SendBare(port, path.c_str(), bufferSize, which == 1 ? 20000 : 0);
             });
         }
-        const double b = figures[0];
-        const double t = figures[1];
-        const double p = figures[2];
-        bare = std::max(bare, b);
-        timed = std::max(timed, t);
-        post = std::max(post, p);
-        if (b > 0 && t > 0) {
-            toBare.push_back(p / b);
-            toTimed.push_back(p / t);
+        for (int which = 0; which < 3; ++which) {
+            best[which] = std::max(best[which], runs[which].megabytesPerSecond);
+            cpu[which].push_back(runs[which].cpuMicrosecondsPerMiB);
+        }
+        if (runs[0].megabytesPerSecond > 0 && runs[1].megabytesPerSecond > 0) {
+            toBare.push_back(runs[2].megabytesPerSecond / runs[0].megabytesPerSecond);
+            toTimed.push_back(runs[2].megabytesPerSecond / runs[1].megabytesPerSecond);
         }
     }
     std::printf("buffer %4lu KiB, best MB/s: bare WinINet loop %7.1f, the same with request time-outs %7.1f, "
                 "PostFile %7.1f; median ratio PostFile/bare %.3f, PostFile/bare with time-outs %.3f\n",
-                static_cast<unsigned long>(bufferSize / 1024), bare, timed, post, Median(toBare), Median(toTimed));
+                static_cast<unsigned long>(bufferSize / 1024), best[0], best[1], best[2], Median(toBare),
+                Median(toTimed));
+    std::printf("                 sender's CPU, median us per MiB: bare %7.1f, with time-outs %7.1f, PostFile %7.1f\n",
+                Median(cpu[0]), Median(cpu[1]), Median(cpu[2]));
 }
 
 } // namespace
@@ -287,6 +315,9 @@ int main(int argc, char** argv)
     app.SetProfileName(L"KorvaZEL");
 
     Sink sink;
+    const auto made = Clock::now();
+    g_pUpload = new CBenchHttpFile;
+    std::printf("transfer object made in %.1f ms\n", std::chrono::duration<double, std::milli>(Clock::now() - made).count());
     const Memory idle = ProcessMemory();
 
     // Peak memory first: the peak counters only grow.
@@ -296,12 +327,15 @@ int main(int argc, char** argv)
     const Memory after = ProcessMemory();
     ::DeleteFileW(gib.c_str());
     std::printf("1 GiB sparse file through PostFile: %s; private bytes idle %.1f MiB, peak %.1f MiB (+%.1f MiB); "
-                "peak working set %.1f MiB\n",
+                "working set idle %.1f MiB, peak %.1f MiB (+%.1f MiB)\n",
                 sentGib ? "sent" : "FAILED", idle.privateMiB, after.peakPrivateMiB,
-                after.peakPrivateMiB - idle.privateMiB, after.peakWorkingSetMiB);
+                after.peakPrivateMiB - idle.privateMiB, idle.workingSetMiB, after.peakWorkingSetMiB,
+                after.peakWorkingSetMiB - idle.workingSetMiB);
 
-    const double raw = MegabytesPerSecond(bytes, [&] { return SendRaw(sink.Port(), bytes); });
-    std::printf("sink alone (raw socket, 1 MiB sends): %.1f MB/s\n", raw);
+    double raw = 0.0;
+    for (int round = 0; round < rounds; ++round)
+        raw = std::max(raw, MegabytesPerSecond(bytes, [&] { return SendRaw(sink.Port(), bytes); }));
+    std::printf("sink alone (raw socket, 1 MiB sends), best of %d: %.1f MB/s\n", rounds, raw);
 
     const std::wstring path = TempSparseFile(L"kv_bench_upload.bin", bytes);
     std::printf("%llu MiB per run, %d rounds\n", mib, rounds);
@@ -309,6 +343,7 @@ int main(int argc, char** argv)
     CompareAt(sink.Port(), path, bytes, 262144, rounds);
     ::DeleteFileW(path.c_str());
 
+    g_pUpload->Release();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KorvaBench");
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <ctime>
 
 namespace KvSeams {
 namespace {
@@ -128,7 +127,13 @@ __int64 CalendarTime()
 {
     if (const auto& hook = CalendarTimeSlot())
         return hook();
-    return _time64(nullptr);
+    // What time() gives, from the system clock directly: the runtime's time() looks the time
+    // zone up on every call, which costs more than a transfer's chunk.
+    constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;   // 1970-01-01 in FILETIME units
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const ULONGLONG units = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<__int64>((units - kUnixEpoch) / 10000000ULL);
 }
 
 } // namespace KvSeams

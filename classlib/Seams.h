@@ -16,7 +16,7 @@ void SetMessageBoxHook(MessageBoxHook hook);   // empty hook: the real MessageBo
 void SetOpenUrlHook(OpenUrlHook hook);         // empty hook: ShellExecuteW "open"
 void SetTickCountHook(TickCountHook hook);     // empty hook: ::GetTickCount
 void SetLocalTimeHook(LocalTimeHook hook);     // empty hook: ::GetLocalTime
-void SetCalendarTimeHook(CalendarTimeHook hook); // empty hook: _time64
+void SetCalendarTimeHook(CalendarTimeHook hook); // empty hook: the system clock
 
 int   ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL  OpenUrl(LPCWSTR url);                    // TRUE when the shell accepted the URL

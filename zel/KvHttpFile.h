@@ -138,8 +138,9 @@ public:
     HRESULT Upload(CString& url, CString& filePath, IXMLDOMDocument** out, BOOL multipart, CString contentType,
                    DWORD flags);
 
-    // How an HTML error answer of an upload is shown (flag kUploadShowErrors); tests hand in
-    // their own. NULL restores the default. Returns the previous viewer.
+    // How an HTML error answer of an upload is shown (flag kUploadShowErrors): by default in the
+    // login dialog, modal; tests hand in their own. NULL restores the default. Returns the
+    // previous viewer.
     using HtmlAnswerViewer = void (*)(const CString& html);
     static HtmlAnswerViewer SetHtmlAnswerViewer(HtmlAnswerViewer viewer);
 

@@ -15,6 +15,7 @@
 #include "zel/CFile64.h"
 #include "zel/CKvNetworkStatistics.h"
 #include "zel/KvGlobal.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
 #include "zel/xmlhelper.h"
@@ -33,13 +34,20 @@ void LogUpload(LPCWSTR format, const CString& text)
     LOG_WRITE(line);
 }
 
-// Until the login dialog is there to show the page, the error box shows its text.
-void ShowHtmlInErrorBox(const CString& html)
+// The page in the login dialog, modal over the main window; its result is not needed.
+void ShowHtmlInLoginDialog(const CString& html)
 {
-    ReportZELError(L"KvHttpFile", __LINE__, 1, IDS_SERVICE_ERROR, html);
+    try {
+        CKvLoginDlg dialog(AfxGetMainWnd(), nullptr, SIZE{600, 600}, nullptr, TRUE, TRUE, FALSE);
+        dialog.SetHtml(html);
+        dialog.DoModal();
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
 }
 
-CKvHttpFile::HtmlAnswerViewer g_pfnHtmlAnswerViewer = ShowHtmlInErrorBox;
+CKvHttpFile::HtmlAnswerViewer g_pfnHtmlAnswerViewer = ShowHtmlInLoginDialog;
 
 bool FileExists(const CString& path)
 {
@@ -152,7 +160,7 @@ void CKvHttpFile::AddPostamble(const CString& text, BOOL newPart)
 CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer viewer)
 {
     const HtmlAnswerViewer previous = g_pfnHtmlAnswerViewer;
-    g_pfnHtmlAnswerViewer = viewer ? viewer : ShowHtmlInErrorBox;
+    g_pfnHtmlAnswerViewer = viewer ? viewer : ShowHtmlInLoginDialog;
     return previous;
 }
 

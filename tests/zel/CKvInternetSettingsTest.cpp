@@ -188,3 +188,45 @@ TEST_F(InternetSettingsDialogTest, AnOverrideIsShownStoredOnOkAndStillWins)
     Store(L"Timeout", 1234);
     EXPECT_EQ(GetInternetTimeout(), 7000);
 }
+
+namespace {
+
+HWND g_shownDialog = nullptr;
+
+// Ends the modal dialog the magic word opened as a user's Cancel would.
+// Tests running beside this one may show dialogs of their own: only this thread's count.
+BOOL CALLBACK FindSettingsDialog(HWND window, LPARAM found)
+{
+    if (::GetDlgItem(window, IDC_INET_BUFFERSIZE_SLIDER) == nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void CALLBACK CancelTheShownDialog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindSettingsDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog)
+        return;
+    g_shownDialog = dialog;
+    ::KillTimer(nullptr, id);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+} // namespace
+
+TEST_F(InternetSettingsDialogTest, TheMagicWordsCallbackRunsTheDialogModally)
+{
+    Store(L"Retries", 6);
+    g_shownDialog = nullptr;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CancelTheShownDialog);
+    ASSERT_NE(timer, 0u);
+    const DWORD start = ::GetTickCount();
+    ShowInternetSettingsDialog();
+    ::KillTimer(nullptr, timer);
+    EXPECT_NE(g_shownDialog, nullptr);
+    EXPECT_FALSE(::IsWindow(g_shownDialog));
+    EXPECT_LT(::GetTickCount() - start, 10000u);
+    EXPECT_EQ(Stored(L"Retries"), 6u);   // cancelled: nothing stored
+}

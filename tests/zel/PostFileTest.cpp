@@ -117,6 +117,18 @@ TEST_F(UploadTest, MissingEmptyOrNoFileIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(UploadTest, OnlyWebAddressesAreUploadedTo)
+{
+    const CString path = MakeFile(L"scheme.bin", "x");
+    for (LPCWSTR target : {L"ftp://127.0.0.1/x", L"file:///C:/x", L"not a url"}) {
+        SCOPED_TRACE(testing::Message() << CString(target));
+        CString url(target);
+        CString filePath(path);
+        EXPECT_EQ(file->PostFile(url, filePath, &answer, TRUE, CString(L"multipart/form-data"), 0), E_FAIL);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(UploadTest, ABodyOfTwoGibibytesIsRefusedBeforeAnythingIsSent)
 {
     // The file fits in 31 bits; with the form around it the body does not.
@@ -206,6 +218,34 @@ TEST_F(UploadTest, HtmlErrorAnswerInAnyCaseGoesToTheDialog)
         EXPECT_TRUE(boxTexts.empty());
         EXPECT_FALSE(answer);
     }
+}
+
+TEST_F(UploadTest, ByDefaultTheHtmlAnswerRunsInTheLoginDialog)
+{
+    struct Seen {
+        int runs = 0;
+        std::wstring html;
+        BOOL mimeFilter = FALSE;
+    };
+    static Seen seen;
+    seen = Seen();
+    CKvHttpFile::SetHtmlAnswerViewer(nullptr);
+    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
+    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
+        ++seen.runs;
+        seen.html = std::wstring(dialog.GetPendingHtml());
+        seen.mimeFilter = dialog.IsMimeFilterOn();
+        return IDCANCEL;
+    });
+    server.Queue(RecordingServer::Answer(503, "<HTML>busy</HTML>", "text/html"));
+    const HRESULT hr = Post(MakeFile(L"v.bin", "x"), L"/upload", TRUE, CKvHttpFile::kUploadShowErrors);
+    CKvLoginDlg::SetModalRunner(nullptr);
+    CKvLoginDlg::SetCacheClearer(previousClearer);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.html, L"<HTML>busy</HTML>");
+    EXPECT_TRUE(seen.mimeFilter);
+    EXPECT_TRUE(boxTexts.empty());
 }
 
 TEST_F(UploadTest, OtherErrorAnswerGoesToTheErrorBoxAndNothingIsShownWithoutTheFlag)
@@ -354,11 +394,15 @@ TEST_F(UploadTest, AnswerStreamIsTheCallersPositionedAfterItsEnd)
 
 TEST_F(UploadTest, UploadParsesTheAnswerAndRefusesOneThatIsNotXml)
 {
-    server.Queue(RecordingServer::Answer(200, "<rsp stat=\"ok\"><photoid>42</photoid></rsp>"));
+    server.Queue(RecordingServer::Answer(200, "<rsp stat=\"ok\"><photoid>42</photoid><token>s3cr3t</token></rsp>"));
     CComPtr<IXMLDOMDocument> document;
     ASSERT_EQ(UploadFile(document), S_OK);
     ASSERT_TRUE(document);
     EXPECT_EQ(GetXmlValue(document, L"rsp/photoid", L"none"), CString(L"42"));
+    EXPECT_EQ(GetXmlValue(document, L"rsp/token", L"none"), CString(L"s3cr3t"));   // the caller's copy
+    EXPECT_TRUE(LoggedContaining(L"LOG_WRITE_XML"));
+    EXPECT_TRUE(LoggedContaining(L"<photoid>42</photoid>"));
+    EXPECT_FALSE(LoggedContaining(L"s3cr3t"));
 
     file->ResetRequest();
     server.Queue(RecordingServer::Answer(200, "this is no XML, auth_token=12345", "text/plain"));

@@ -9,6 +9,7 @@
 #include "support/PrivateCurrentUser.h"
 #include "support/SparseFile.h"
 #include "zel/KvHttpFile.h"
+#include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
 
