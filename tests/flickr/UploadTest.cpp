@@ -21,6 +21,11 @@ protected:
         // The progress texts come from the localisation library.
         resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
         ASSERT_TRUE(resources->Loaded());
+        // An HTML error answer is recorded, not shown.
+        s_htmlAnswers.clear();
+        m_previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) {
+            s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
+        });
         photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
     }
 
@@ -41,6 +46,12 @@ protected:
         std::vector<BYTE> bytes;
     };
 
+    void TearDown() override
+    {
+        CKvHttpFile::SetHtmlAnswerViewer(m_previousViewer);
+        FlickrServiceFixture::TearDown();
+    }
+
     HRESULT Send(CommunityRef& object, Item& item) { return object->Upload(host.Unknown(), 9, item.get()); }
 
     static std::string Uploads() { return Service().Control(L"/control/uploads"); }
@@ -48,6 +59,10 @@ protected:
 
     std::unique_ptr<ScopedResourceLibrary> resources;
     std::wstring photo;
+    static inline std::vector<std::wstring> s_htmlAnswers;
+
+private:
+    CKvHttpFile::HtmlAnswerViewer m_previousViewer = nullptr;
 };
 
 TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)
@@ -216,6 +231,8 @@ TEST_F(Upload, ABrokenTransferEndsWithItsOwnResult)
     EXPECT_TRUE(FAILED(hr));
     EXPECT_NE(hr, kUploadFailed);
     EXPECT_EQ(host.progress.back(), L"end");
+    ASSERT_EQ(s_htmlAnswers.size(), 1u);
+    EXPECT_NE(s_htmlAnswers[0].find(L"Internal error"), std::wstring::npos);
 
     Service().InjectFault(R"({"path": "/services/upload", "action": "drop"})");
     Item dropped(photo, L"t");
