@@ -53,12 +53,18 @@ public:
     HRESULT STDMETHODCALLTYPE OpenSite() override;
 
     // The service's own operations, slots 21 to 32.
+    // TRUE for an answer whose status is "ok" (any case); keeps its error code whatever the
+    // status; with show, a refusal is shown in the error box with the service's message.
     virtual BOOL CheckResponse(IXMLDOMDocument* answer, LPCWSTR context, HRESULT errorId, BOOL show);
+    // TRUE with a token the service accepts in the token member: the stored one, or a new one
+    // from Login, which is then stored.
     virtual BOOL Authenticate(IUnknown* host);
+    // The web authorisation: frob, the authorisation page in the login dialog, token.
     virtual BOOL Login();
     // Sorts the list, then MD5 of the secret and the entries without their delimiters. FALSE,
     // output untouched, for an empty list. The UTF-8 flag picks UTF-8 over the ANSI code page.
     virtual BOOL _CreateSignature(CSortableStringArray& parameters, CString& signature, BOOL utf8);
+    // TRUE with the answer's photo id; a refusal is shown in the error box.
     virtual BOOL ParseUploadResponse(IXMLDOMDocument* answer, LPCWSTR context, CString& photoId);
     virtual CString GetApiKey();
     virtual CString GetSharedSecret();
@@ -90,8 +96,8 @@ private:
     CString ExpandStartUrl(LPCWSTR action) const;
     // The upload after its argument checks (flickr_Upload.cpp).
     HRESULT UploadItem(IUnknown* host, KvUploadItem* item);
-    // Parts 1 to 8 of the upload form: the fields, signed but for the signature itself, then
-    // the photo's part headers.
+    // The upload form: the fields in their fixed order, all signed but the signature itself,
+    // then the photo's headers.
     BOOL BuildUploadForm(const KvUploadItem& item);
     // One form field as a new part; NULL parameters: not signed.
     void AddFormField(CSortableStringArray* parameters, LPCWSTR name, const CString& value);

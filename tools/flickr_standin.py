@@ -64,6 +64,7 @@ class Service:
         self.api_key = api_key
         self.secret = secret
         self.auto_authorize = auto_authorize
+        self.auto_authorize_at_start = auto_authorize
         self.counter = 0
         self.frobs = {}        # frob -> "new" | "authorised" | "used"
         self.tokens = set()
@@ -409,7 +410,8 @@ class Handler(BaseHTTPRequestHandler):
     # -- control ----------------------------------------------------------------------------
     def control(self, parsed):
         """/control/log            the request log as JSON (GET), emptied with ?clear=1
-           /control/reset          forget log, faults, frobs, tokens and uploads; ids start again
+           /control/reset          forget log, faults, frobs, tokens and uploads; ids start
+                                   again, settings as at the start
            /control/token?add=T    make T a valid token
            /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
            /control/config?ok_status=OK&token_length=600
@@ -443,6 +445,7 @@ class Handler(BaseHTTPRequestHandler):
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
                 service.counter = 0
+                service.auto_authorize = service.auto_authorize_at_start
                 data = "{}"
             elif name == "token":
                 service.tokens.add(params.get("add", ""))

@@ -5,6 +5,7 @@
 #include "FlickrServiceFixture.h"
 
 #include "WindowCloser.h"
+#include "zel/KvLoginDlg.h"
 #include "tests/app/ScopedResourceLibrary.h"
 
 namespace {
@@ -29,6 +30,8 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
     ScopedResourceLibrary resources(L"korvazel_res-EN.dll");
     ASSERT_TRUE(resources.Loaded());
     KvSetLoginDialogRunner(nullptr);   // the real dialog
+    // The URL cache is shared with other test processes: this one leaves it alone.
+    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
     Service().Control(L"/control/auto?on=1");
     Configure({{"community*flickr_name", "Flickr Stand-In Login"}});
     CommunityRef object(Create(&host));
@@ -41,6 +44,7 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
         EXPECT_EQ(user.Rect().right - user.Rect().left, 800);
         EXPECT_EQ(user.Rect().bottom - user.Rect().top, 600);
     }
+    CKvLoginDlg::SetCacheClearer(previousClearer);
     EXPECT_TRUE(authenticated);
     EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken"}));
     EXPECT_EQ(StoredToken(), std::wstring(object.flickr()->GetToken()));

@@ -4,7 +4,6 @@
 #include "FlickrServiceFixture.h"
 
 #include "tests/app/ScopedResourceLibrary.h"
-#include "zel/KvHttpFile.h"
 
 #include <memory>
 
@@ -22,16 +21,12 @@ protected:
         // The progress texts come from the localisation library.
         resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
         ASSERT_TRUE(resources->Loaded());
+        // An HTML error answer is recorded, not shown.
+        s_htmlAnswers.clear();
+        m_previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) {
+            s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
+        });
         photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
-        // An HTML error answer is shown in a dialog: recorded here instead.
-        s_htmlShown.clear();
-        previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) { s_htmlShown.push_back(std::wstring(html)); });
-    }
-
-    void TearDown() override
-    {
-        CKvHttpFile::SetHtmlAnswerViewer(previousViewer);
-        FlickrServiceFixture::TearDown();
     }
 
     // An item with the photo's path behind it.
@@ -51,6 +46,12 @@ protected:
         std::vector<BYTE> bytes;
     };
 
+    void TearDown() override
+    {
+        CKvHttpFile::SetHtmlAnswerViewer(m_previousViewer);
+        FlickrServiceFixture::TearDown();
+    }
+
     HRESULT Send(CommunityRef& object, Item& item) { return object->Upload(host.Unknown(), 9, item.get()); }
 
     static std::string Uploads() { return Service().Control(L"/control/uploads"); }
@@ -58,8 +59,10 @@ protected:
 
     std::unique_ptr<ScopedResourceLibrary> resources;
     std::wstring photo;
-    CKvHttpFile::HtmlAnswerViewer previousViewer = nullptr;
-    static inline std::vector<std::wstring> s_htmlShown;
+    static inline std::vector<std::wstring> s_htmlAnswers;
+
+private:
+    CKvHttpFile::HtmlAnswerViewer m_previousViewer = nullptr;
 };
 
 TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)
@@ -228,8 +231,8 @@ TEST_F(Upload, ABrokenTransferEndsWithItsOwnResult)
     EXPECT_TRUE(FAILED(hr));
     EXPECT_NE(hr, kUploadFailed);
     EXPECT_EQ(host.progress.back(), L"end");
-    ASSERT_EQ(s_htmlShown.size(), 1u);
-    EXPECT_NE(s_htmlShown[0].find(L"Internal error"), std::wstring::npos);
+    ASSERT_EQ(s_htmlAnswers.size(), 1u);
+    EXPECT_NE(s_htmlAnswers[0].find(L"Internal error"), std::wstring::npos);
 
     Service().InjectFault(R"({"path": "/services/upload", "action": "drop"})");
     Item dropped(photo, L"t");
