@@ -63,3 +63,4 @@ using CFindHandle = CHandleT<HANDLE, &::FindClose, -1>;
 using CLibraryHandle = CHandleT<HMODULE, &::FreeLibrary>;
 using CInternetHandle = CHandleT<HINTERNET, &::InternetCloseHandle>;
 using CRegKeyHandle = CHandleT<HKEY, &::RegCloseKey>;
+using CHookHandle = CHandleT<HHOOK, &::UnhookWindowsHookEx>;
