@@ -14,7 +14,8 @@ constexpr unsigned kTextSize = 2 * kWindow + kMaxMatch;
 constexpr unsigned kReadPiece = 8192;
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHashSize = 1u << kHashBits;
-constexpr int kMaxChain = 48;                 // candidates tried per position
+constexpr int kMaxChain = 32;                 // candidates tried per position
+constexpr unsigned kGoodMatch = 64;           // a match this long ends the search
 
 constexpr int kNC = 256 + kMaxMatch - kMinMatch + 1;   // 510 literal-and-length symbols
 constexpr int kNT = 19;                                // code-length symbols
@@ -410,6 +411,23 @@ unsigned Hash(const unsigned char* at)
            (kHashSize - 1);
 }
 
+// Eight bytes at a time; the buffer holds at least `longest` bytes from both.
+unsigned CommonLength(const unsigned char* a, const unsigned char* b, unsigned longest)
+{
+    unsigned length = 0;
+    while (length + 8 <= longest) {
+        unsigned long long x, y;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y)
+            return length + static_cast<unsigned>(__builtin_ctzll(x ^ y) / 8);
+        length += 8;
+    }
+    while (length < longest && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 struct Match {
     unsigned length = 0;
     unsigned distance = 0;
@@ -435,13 +453,11 @@ Match FindAndInsert(bool search)
                 break;
             const unsigned char* const from = at - distance;
             if (from[best.length] == at[best.length] && from[0] == at[0]) {
-                unsigned length = 0;
-                while (length < longest && from[length] == at[length])
-                    ++length;
+                const unsigned length = CommonLength(from, at, longest);
                 if (length > best.length) {
                     best.length = length;
                     best.distance = distance;
-                    if (length == longest)
+                    if (length >= std::min(longest, kGoodMatch))
                         break;
                 }
             }
