@@ -135,6 +135,53 @@ Bytes RingOfLogLines()
     return bytes;
 }
 
+BOOL CollectDump(const void* data, DWORD length, void* context)
+{
+    const auto* raw = static_cast<const unsigned char*>(data);
+    static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), raw, raw + length);
+    return TRUE;
+}
+
+DWORD LE32(const Bytes& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
+}
+
+// The blocks of a wrapped ring's dump, each stream as an archive of its own with its part
+// beside it ("dump-0", "dump-1"); false when the dump is not as its header says.
+bool WriteDumpCases(const std::string& folder)
+{
+    C_BasicLog_LogOut_RingBuffer ring(50000);
+    C_BasicLog_LogOut_Multiplier multiplier;
+    multiplier.Add(&ring);
+    C_BasicLog_Log log(&multiplier);
+    for (long i = 0; i < 3000; ++i)
+        BasicLog_Write(&log, LOG_INFO, L"dump line %ld of %s", i, L"the ring");
+    Bytes dump;
+    if (!ring.HasWrapped() || !ring.SaveCompressed(CollectDump, &dump))
+        return false;
+    std::vector<Bytes> parts;
+    ring.Enumerate([](const wchar_t* part, DWORD length, void* context) -> BOOL {
+        const auto* raw = reinterpret_cast<const unsigned char*>(part);
+        static_cast<std::vector<Bytes>*>(context)->emplace_back(raw, raw + length);
+        return TRUE;
+    }, &parts);
+    size_t at = C_BasicLog_LogOut_RingBuffer::kLgzHeaderBytes;
+    for (size_t block = 0; block < parts.size(); ++block) {
+        if (dump.size() - at < 12 || LE32(dump, at) != C_BasicLog_LogOut_RingBuffer::kLgzBlockMagic ||
+            LE32(dump, at + 8) != parts[block].size())
+            return false;
+        const DWORD packed = LE32(dump, at + 4);
+        const Bytes stream(dump.begin() + at + 12, dump.begin() + at + 12 + packed);
+        at += 12 + packed;
+        const std::string name = "dump-" + std::to_string(block);
+        if (!Save(folder + "\\" + name + ".lzh", Archive(name + ".bin", parts[block], stream)) ||
+            !Save(folder + "\\" + name + ".bin", parts[block]))
+            return false;
+    }
+    return at == dump.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,6 +220,10 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%-10s %8zu bytes -> %8zu\n", c.name, c.input.size(), g_stream.size());
+    }
+    if (!WriteDumpCases(folder)) {
+        std::fprintf(stderr, "dump: blocks not as the header says\n");
+        ++failures;
     }
     return failures ? 1 : 0;
 }
