@@ -1,7 +1,20 @@
 #include "logging/CKvLogger.h"
 
+#include "logging/ShowSaveLogDialog.h"
+
 #include <algorithm>
 #include <new>
+
+namespace {
+
+CKvLogger* g_pModuleLogger = nullptr;
+
+} // namespace
+
+CKvLogger* CKvLogger::GetModuleLogger() noexcept
+{
+    return g_pModuleLogger;
+}
 
 CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
     : m_pSettings(settings), m_pMagicWords(magicWords), m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
@@ -11,6 +24,7 @@ CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
     // The log asks its output for levels at once: given the multiplier only once that is built.
     m_log.SetOutput(&m_multiplier);
     g_pBasicLog = &m_log;
+    g_pModuleLogger = this;
     AddOutput(&m_ringBuffer);
 }
 
@@ -28,6 +42,8 @@ CKvLogger::~CKvLogger()
         m_pMagicWords->RemoveMagic(m_strMagicWord);
     if (g_pBasicLog == &m_log)
         g_pBasicLog = nullptr;
+    if (g_pModuleLogger == this)
+        g_pModuleLogger = nullptr;
 }
 
 void CKvLogger::LogAppSettings()
@@ -53,10 +69,8 @@ void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelaye
     InitFileOutput(logfileDefault, loglevelDefault, logdelayedDefault, logminsizeDefault,
                    logmaxsizeDefault);
     m_strMagicWord = SettingString(L"hook_magic", kDefaultMagicWord);
-    // The save-log dialog is not part of the module yet: the word is registered without a
-    // callback, so typing it opens nothing.
     if (m_pMagicWords)
-        m_pMagicWords->AddMagic(m_strMagicWord, nullptr);
+        m_pMagicWords->AddMagic(m_strMagicWord, &ShowSaveLogDialog);
 }
 
 void CKvLogger::ApplyRingSize(int requested)

@@ -4,6 +4,9 @@
 #include "classlib/CException.h"
 #include "classlib/CFile.h"
 #include "classlib/CFileException.h"
+#include "logging/CKvLogger.h"
+#include "logging/CMyFileDialog.h"
+#include "osal/CStringPath.h"
 #include "res/resource.h"
 
 BOOL LogExportWrite(const void* data, DWORD bytes, void* context)
@@ -35,6 +38,40 @@ void WriteExport(C_BasicLog_LogOut_RingBuffer& ring, CFile& file, BOOL asText, L
 }
 
 } // namespace
+
+namespace {
+
+// The host program's folder joined with "korvazel".
+CString InitialFileName()
+{
+    wchar_t program[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, _countof(program));
+    if (length == 0 || length >= _countof(program))
+        return CString(L"korvazel");
+    CStringPath path{CString(program, static_cast<int>(length))};
+    path.SetFileName(KvOSAL::KvString(L"korvazel"));
+    return CString(path.c_str());
+}
+
+} // namespace
+
+void ShowSaveLogDialog()
+{
+    CKvLogger* const logger = CKvLogger::GetModuleLogger();
+    if (!logger)
+        return;
+    try {
+        CString filter;
+        filter.LoadString(IDS_SAVELOG_FILTER);
+        CMyFileDialog dialog(FALSE, L"lgz", InitialFileName(), kSaveLogDialogFlags, filter, nullptr, 0, TRUE);
+        if (dialog.DoModal() != IDOK)
+            return;
+        SaveLogExport(logger->GetRingBuffer(), dialog.GetPathName(), dialog.m_ofn.nFilterIndex >= 2);
+    } catch (CException* e) {
+        e->ReportError(MB_OK);
+        e->Delete();
+    }
+}
 
 BOOL SaveLogExport(C_BasicLog_LogOut_RingBuffer& ring, LPCWSTR path, BOOL asText)
 {
