@@ -3,6 +3,7 @@
 #include "app/CKorvaZELApp.h"
 #include "app/CKvHook.h"
 #include "app/TestFiles.h"
+#include "classlib/CFileDialog.h"
 #include "classlib/Seams.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +180,24 @@ TEST_F(HookTest, EnableZeroInstallsNoHook)
         CKvHook::RemoveMagic(L"log");
     }
     ::DeleteFileW(file.c_str());
+}
+
+TEST_F(HookTest, TheLoggersWordOpensTheSaveLogDialog)
+{
+    int dialogs = 0;
+    CFileDialog::SetModalHook([&](CFileDialog&) -> INT_PTR {
+        ++dialogs;
+        return IDCANCEL;
+    });
+    {
+        CKorvaZELApp app;   // its logger registers its word with the hook
+        app.Init(L"", LOG_ERR, TRUE, 10485760, 20971520);
+        ASSERT_TRUE(CKvHook::IsInstalled());
+        BothCtrlKeys();
+        CString word = app.GetMagicWord();
+        Type(word.MakeUpper(), 100);
+        app.Shutdown();
+    }
+    CFileDialog::SetModalHook(nullptr);
+    EXPECT_EQ(dialogs, 1);
 }
