@@ -1,5 +1,6 @@
 #include "app/CKorvaZELApp.h"
 
+#include "app/KvStartupClock.h"
 #include "osal/CStringPath.h"
 #include "res/resource.h"
 #include "zel/KvGlobal.h"
@@ -64,6 +65,7 @@ CKorvaZELApp::CKorvaZELApp()
     : CWinApp(nullptr), KvIniParser(), CKvLogger(static_cast<KvIniParser*>(this), &g_hookWords),
       m_nMessageBoxGuard(0)
 {
+    KvStartupClock::Mark(L"application object built");
 }
 
 CKorvaZELApp::~CKorvaZELApp()
@@ -92,6 +94,7 @@ CString CKorvaZELApp::LoadAppNameString() const
 
 BOOL CKorvaZELApp::InitInstance()
 {
+    KvStartupClock::Mark(L"InitInstance");
     if (!CWinApp::InitInstance())
         return FALSE;
 
@@ -99,17 +102,23 @@ BOOL CKorvaZELApp::InitInstance()
     SetProfileName(kProfileName);
     SetAppName(LoadAppNameString());
     AfxEnableControlContainer();
+    KvStartupClock::Mark(L"profile, name, control container");
 
     AddHostFolderFiles();
+    KvStartupClock::Mark(L"host folder's files");
     AddFile(JoinPath(GetModuleFolder(), L"Install.cfg"), FALSE);
     AddUserDataFiles();
+    KvStartupClock::Mark(L"user-data files and folders");
 
     if (!LoadConfiguredResourceLibrary())
         return FALSE;
     SetAppName(LoadAppNameString());
+    KvStartupClock::Mark(L"resource library");
 
     Init(L"", LOG_ERR, TRUE, 10485760, 20971520);
+    KvStartupClock::Mark(L"logger");
     CKvSystemManager(HKEY_CURRENT_USER).RegisterSettingsHook();
+    KvStartupClock::Mark(L"settings hook");
     return TRUE;
 }
 

@@ -75,6 +75,21 @@ void Measure(std::vector<Subject>& subjects, int rounds, long lines, long disabl
     }
 }
 
+Subject SpdlogSubject(const char* name, spdlog::logger& logger, const char* pattern)
+{
+    logger.set_pattern(pattern);
+    logger.set_level(spdlog::level::info);
+    auto write = [&logger](int thread, long count) {
+        for (long i = 0; i < count; ++i)
+            logger.info("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
+    };
+    auto writeDisabled = [&logger](int thread, long count) {
+        for (long i = 0; i < count; ++i)
+            logger.trace("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
+    };
+    return {name, write, writeDisabled};
+}
+
 } // namespace
 
 int main()
@@ -101,26 +116,23 @@ int main()
     std::vector<Subject> subjects;
     subjects.push_back({"basic_log multiplier+ring", ours, oursDisabled});
 
-    // The same 2 MiB of text at about 100 characters a line.
+    // The same 2 MiB of text at about 100 characters a line: the message alone, and the same
+    // line shape as basic_log's (date, time to the millisecond, level, process and thread id).
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
+    auto shapedSink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10000);
     spdlog::logger logger("bench", sink);
-    logger.set_pattern("%v");
-    logger.set_level(spdlog::level::info);
-    auto theirs = [&](int thread, long count) {
-        for (long i = 0; i < count; ++i)
-            logger.info("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
-    };
-    auto theirsDisabled = [&](int thread, long count) {
-        for (long i = 0; i < count; ++i)
-            logger.trace("request {} of {} on thread {} took {} ms", i, "upload", thread, 17);
-    };
-    subjects.push_back({"spdlog ringbuffer_sink_mt", theirs, theirsDisabled});
+    spdlog::logger shaped("bench-shaped", shapedSink);
+    subjects.push_back(SpdlogSubject("spdlog ringbuffer_sink_mt", logger, "%v"));
+    subjects.push_back(SpdlogSubject("spdlog same line shape", shaped, "%d.%m.%Y %H:%M:%S.%e %-11l [%P:%t]\t%v"));
 
     Measure(subjects, 7, lines, disabledCalls);
 
     std::printf("%-28s %16s %17s %17s\n", "", "lines/s 1 thread", "lines/s 8 threads", "disabled call ns");
     for (const Subject& s : subjects)
         std::printf("%-28s %16.0f %17.0f %17.2f\n", s.name, s.one, s.eight, s.disabled);
+    for (size_t i = 1; i < subjects.size(); ++i)
+        std::printf("basic_log / %-16s %16.2f %17.2f\n", subjects[i].name, subjects[0].one / subjects[i].one,
+                    subjects[0].eight / subjects[i].eight);
 
     // One stored line, to show what was measured.
     std::wstring last;
@@ -132,5 +144,8 @@ int main()
     const size_t start = last.rfind(L"\r\n", end - 1);
     if (start != std::wstring::npos)
         std::printf("sample line: %ls\n", last.substr(start + 2, end - start - 2).c_str());
+    const std::vector<std::string> shapedLast = shapedSink->last_formatted(1);
+    if (!shapedLast.empty())
+        std::printf("spdlog same-shape line: %s", shapedLast.back().c_str());
     return 0;
 }

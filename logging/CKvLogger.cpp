@@ -1,9 +1,21 @@
 #include "logging/CKvLogger.h"
 
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
+#include "logging/ShowSaveLogDialog.h"
 
 #include <algorithm>
 #include <new>
+
+namespace {
+
+CKvLogger* g_pModuleLogger = nullptr;
+
+} // namespace
+
+CKvLogger* CKvLogger::GetModuleLogger() noexcept
+{
+    return g_pModuleLogger;
+}
 
 CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
     : m_pSettings(settings), m_pMagicWords(magicWords), m_ringBuffer(kRingChars), m_pStarted(nullptr), m_pFileOutput(nullptr),
@@ -13,6 +25,7 @@ CKvLogger::CKvLogger(IKvSettingsReader* settings, IKvMagicWords* magicWords)
     // The log asks its output for levels at once: given the multiplier only once that is built.
     m_log.SetOutput(&m_multiplier);
     g_pBasicLog = &m_log;
+    g_pModuleLogger = this;
     AddOutput(&m_ringBuffer);
 }
 
@@ -30,6 +43,8 @@ CKvLogger::~CKvLogger()
         m_pMagicWords->RemoveMagic(m_strMagicWord);
     if (g_pBasicLog == &m_log)
         g_pBasicLog = nullptr;
+    if (g_pModuleLogger == this)
+        g_pModuleLogger = nullptr;
 }
 
 void CKvLogger::LogAppSettings()
@@ -55,10 +70,8 @@ void CKvLogger::Init(LPCWSTR logfileDefault, int loglevelDefault, BOOL logdelaye
     InitFileOutput(logfileDefault, loglevelDefault, logdelayedDefault, logminsizeDefault,
                    logmaxsizeDefault);
     m_strMagicWord = SettingString(L"hook_magic", kDefaultMagicWord);
-    // The save-log dialog is not part of the module yet: the word is registered without a
-    // callback, so typing it opens nothing.
     if (m_pMagicWords)
-        m_pMagicWords->AddMagic(m_strMagicWord, nullptr);
+        m_pMagicWords->AddMagic(m_strMagicWord, &ShowSaveLogDialog);
 }
 
 void CKvLogger::ApplyRingSize(int requested)

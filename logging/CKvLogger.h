@@ -46,6 +46,9 @@ public:
     void AddOutput(C_BasicLog_LogOut* output);
     void RemoveOutput(C_BasicLog_LogOut* output);
 
+    // The logger that made g_pBasicLog the process's log, or nullptr.
+    static CKvLogger* GetModuleLogger() noexcept;
+
     C_BasicLog_Log& GetLog() { return m_log; }
     C_BasicLog_LogOut_RingBuffer& GetRingBuffer() { return m_ringBuffer; }
     BOOL IsStarted() const { return m_pStarted != nullptr; }

@@ -1,9 +1,13 @@
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
 
+#include "logging/LzhEncode.h"
 #include "logging/basic_log.h"
 #include "classlib/CMemoryException.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -127,4 +131,108 @@ BOOL C_BasicLog_LogOut_RingBuffer::Resize(DWORD capacity)
     }
     ::LeaveCriticalSection(&m_lock);
     return resized;
+}
+
+BOOL C_BasicLog_LogOut_RingBuffer::EnumerateCopy(BasicLog_RingEnumProc callback, void* context)
+{
+    if (!callback)
+        return FALSE;
+    std::unique_ptr<wchar_t[]> copy;
+    DWORD first = 0, second = 0;   // code units of the oldest part and of the newer one
+    LockRing();
+    if (m_nFill == m_nCapacity && m_nWritePos > 0) {
+        first = m_nCapacity - m_nWritePos;
+        second = m_nWritePos;
+    } else {
+        first = m_nFill;
+    }
+    copy.reset(new (std::nothrow) wchar_t[first + second + 1]);
+    if (copy) {
+        wmemcpy(copy.get(), m_pText + (m_nFill == m_nCapacity ? m_nWritePos : 0), first);
+        wmemcpy(copy.get() + first, m_pText, second);
+    }
+    UnlockRing();
+    if (!copy)
+        return FALSE;
+    if (first && !callback(copy.get(), first * sizeof(wchar_t), context))
+        return FALSE;
+    return !second || callback(copy.get() + first, second * sizeof(wchar_t), context);
+}
+
+namespace {
+
+// The compressor's input and output for one part; its functions take no context, so one part is
+// compressed at a time, under this lock.
+SRWLOCK g_lgzLock = SRWLOCK_INIT;
+const unsigned char* g_lgzInput = nullptr;
+size_t g_lgzLeft = 0;
+std::vector<unsigned char>* g_lgzOutput = nullptr;
+bool g_lgzFailed = false;
+
+int LgzRead(unsigned char* buffer, int count)
+{
+    const size_t n = std::min(static_cast<size_t>(count), g_lgzLeft);
+    memcpy(buffer, g_lgzInput, n);
+    g_lgzInput += n;
+    g_lgzLeft -= n;
+    return static_cast<int>(n);
+}
+
+int LgzCollect(const unsigned char* data, int count)
+{
+    try {
+        std::vector<unsigned char>& out = *g_lgzOutput;
+        if (out.capacity() - out.size() < static_cast<size_t>(count))
+            out.reserve(out.capacity() + 65536);
+        out.insert(out.end(), data, data + count);
+        return count;
+    } catch (const std::bad_alloc&) {
+        g_lgzFailed = true;
+        return 0;
+    }
+}
+
+void PutLE32(unsigned char* at, DWORD value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+} // namespace
+
+BOOL C_BasicLog_LogOut_RingBuffer::LgzWriteBlock(const wchar_t* part, DWORD bytes, void* context)
+{
+    auto* const ring = static_cast<C_BasicLog_LogOut_RingBuffer*>(context);
+    std::vector<unsigned char> packed;
+    ::AcquireSRWLockExclusive(&g_lgzLock);
+    g_lgzInput = reinterpret_cast<const unsigned char*>(part);
+    g_lgzLeft = bytes;
+    g_lgzOutput = &packed;
+    g_lgzFailed = false;
+    const bool compressed = LzhEncode(LgzRead, LgzCollect, std::malloc, std::free) == 0 && !g_lgzFailed;
+    g_lgzOutput = nullptr;
+    ::ReleaseSRWLockExclusive(&g_lgzLock);
+    if (!compressed)
+        return FALSE;   // no block of a part that is not all there
+
+    unsigned char header[12];
+    PutLE32(header, kLgzBlockMagic);
+    PutLE32(header + 4, static_cast<DWORD>(packed.size()));
+    PutLE32(header + 8, bytes);
+    return ring->m_pfnExportWriter(header, sizeof(header), ring->m_pExportContext) &&
+           (packed.empty() ||
+            ring->m_pfnExportWriter(packed.data(), static_cast<DWORD>(packed.size()), ring->m_pExportContext));
+}
+
+BOOL C_BasicLog_LogOut_RingBuffer::SaveCompressed(BasicLog_ExportWriter writer, void* context)
+{
+    static const wchar_t kHeader[kLgzHeaderBytes / sizeof(wchar_t)] = L"KorvaZelLogV1\r\n";
+    if (!writer || !writer(kHeader, sizeof(kHeader), context))
+        return FALSE;
+    m_pfnExportWriter = writer;
+    m_pExportContext = context;
+    const BOOL saved = EnumerateCopy(&LgzWriteBlock, this);
+    m_pfnExportWriter = nullptr;
+    m_pExportContext = nullptr;
+    return saved;
 }

@@ -28,6 +28,17 @@ public:
 
     // Oldest text first, as at most two parts. Takes no lock: call it from the writing thread.
     void Enumerate(BasicLog_RingEnumProc callback, void* context) const;
+    // The same from a copy taken under the ring's lock, so that lines written meanwhile on other
+    // threads cannot change a part while it is read. FALSE when no copy could be made or the
+    // callback stopped the enumeration.
+    BOOL EnumerateCopy(BasicLog_RingEnumProc callback, void* context);
+
+    // The compressed dump (".lgz"): its 32-byte header, then one block per part (magic, packed
+    // and unpacked length, one LH5 stream), from a copy of the ring. FALSE when the writer
+    // refused or a part could not be compressed: the dump is then incomplete.
+    static constexpr DWORD kLgzBlockMagic = 0x3749FA81;
+    static constexpr DWORD kLgzHeaderBytes = 32;
+    BOOL SaveCompressed(BasicLog_ExportWriter writer, void* context);
 
     // New capacity, only while the ring has not wrapped, and never below what it holds; the
     // stored text stays at the start. FALSE when ignored. Throws on a failed allocation.
@@ -44,6 +55,8 @@ public:
 
 private:
     void Put(const wchar_t* units, size_t count);
+    // Compresses one part and writes its block through the stored writer.
+    static BOOL LgzWriteBlock(const wchar_t* part, DWORD bytes, void* ring);
 
     wchar_t* m_pText;
     DWORD m_nCapacity;

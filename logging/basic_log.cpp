@@ -83,6 +83,48 @@ void PutDistance(wchar_t* at, LONGLONG ms)
 
 void AssignKeep(CString* keep, const wchar_t* text);
 
+// Short copies without a call into the runtime.
+template <size_t N>
+wchar_t* PutFixed(wchar_t* at, const wchar_t* text)
+{
+    __builtin_memcpy(at, text, N * sizeof(wchar_t));
+    return at + N;
+}
+
+wchar_t* PutChars(wchar_t* at, const wchar_t* text, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        at[i] = text[i];
+    return at + count;
+}
+
+// Blanks every CR; false when the text holds an LF. Four code units are tested at a time for
+// one below 14, which CR and LF are.
+bool BlankCarriageReturnsOfOneLine(wchar_t* text, size_t length)
+{
+    const ULONGLONG below14 = 0x000E000E000E000EULL, highs = 0x8000800080008000ULL;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        ULONGLONG word;
+        __builtin_memcpy(&word, text + i, sizeof(word));
+        if (!((word - below14) & ~word & highs))
+            continue;
+        for (size_t j = i; j < i + 4; ++j) {
+            if (text[j] == L'\n')
+                return false;
+            if (text[j] == L'\r')
+                text[j] = L' ';
+        }
+    }
+    for (; i < length; ++i) {
+        if (text[i] == L'\n')
+            return false;
+        if (text[i] == L'\r')
+            text[i] = L' ';
+    }
+    return true;
+}
+
 ULONGLONG Stamp(const SYSTEMTIME& time)
 {
     FILETIME ft = {};
@@ -113,7 +155,7 @@ LPCWSTR BasicLog_LevelName(int level)
 class C_BasicLog_Log::Lock
 {
 public:
-    static constexpr int kSpins = 100;
+    static constexpr int kSpins = 1000;
 
     explicit Lock(ReentrantLock& lock) : m_lock(lock)
     {
@@ -153,6 +195,8 @@ C_BasicLog_Log::C_BasicLog_Log(C_BasicLog_LogOut* output)
     : m_pOutput(nullptr), m_nLevelBound(INT_MIN), m_nLevelSeen(INT_MIN), m_nDepth(0), m_ftLast(0),
       m_pMessage(nullptr), m_pLine(nullptr), m_nBusy(0)
 {
+    m_prefix.processChars =
+        static_cast<size_t>(PutDecimal(m_prefix.processText, ::GetCurrentProcessId()) - m_prefix.processText);
     SetOutput(output);
 }
 
@@ -168,7 +212,9 @@ bool C_BasicLog_Log::Enabled(C_BasicLog_LogOut* output, int level)
     if (!output)
         return false;
     const int outputLevel = output->GetLevel();
-    m_nLevelSeen.store(outputLevel, std::memory_order_relaxed);
+    // Written only when it changed: every writer reads it before the lock.
+    if (m_nLevelSeen.load(std::memory_order_relaxed) != outputLevel)
+        m_nLevelSeen.store(outputLevel, std::memory_order_relaxed);
     return outputLevel >= level;
 }
 
@@ -255,13 +301,7 @@ void C_BasicLog_Log::WriteV(int level, LPCWSTR format, va_list args, CString* ke
             prepared.message = text;
             prepared.length = length;
             if (!keep) {
-                prepared.oneLine = true;
-                for (size_t i = 0; i < length && prepared.oneLine; ++i) {
-                    if (text[i] == L'\r')
-                        text[i] = L' ';
-                    else if (text[i] == L'\n')
-                        prepared.oneLine = false;
-                }
+                prepared.oneLine = BlankCarriageReturnsOfOneLine(text, length);
             }
         }
     }
@@ -334,46 +374,20 @@ size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, const
 {
     wchar_t* at = prefix;
     if (flags & BASICLOG_PREFIX_LINENO) {
-        at = PutDecimal(at, g_nBasicLogLineNo++, 10);
+        at = PutLineNumber(at);
         *at++ = L' ';
     }
     if (flags & BASICLOG_PREFIX_LEVEL) {
-        wmemcpy(at, BasicLog_LevelName(level), kLevelNameChars);
-        at += kLevelNameChars;
+        at = PutFixed<kLevelNameChars>(at, BasicLog_LevelName(level));
         *at++ = L' ';
     }
     if (flags & BASICLOG_PREFIX_TIME) {
-        SYSTEMTIME now = {};
-        if (time)
-            now = *time;
-        else
-            KvSeams::LocalTime(&now);
-        ULONGLONG stamp = Stamp(now);
-        if (time && stamp < m_ftLast) {
-            // Read before the lock and overtaken by a line read later: the clock now is at
-            // least that line's time, unless the clock itself went back.
-            KvSeams::LocalTime(&now);
-            stamp = Stamp(now);
-        }
-        const LONGLONG ms = static_cast<LONGLONG>(stamp - m_ftLast) / 10000;
-        m_ftLast = stamp;
-
-        at = PutDecimal(at, now.wDay, 2);    *at++ = L'.';
-        at = PutDecimal(at, now.wMonth, 2);  *at++ = L'.';
-        at = PutDecimal(at, now.wYear, 4);   *at++ = L' ';
-        at = PutDecimal(at, now.wHour, 2);   *at++ = L':';
-        at = PutDecimal(at, now.wMinute, 2); *at++ = L':';
-        at = PutDecimal(at, now.wSecond, 2); *at++ = L'.';
-        at = PutDecimal(at, now.wMilliseconds, 3);
-        *at++ = L' ';
-        *distanceAt = static_cast<size_t>(at - prefix);
-        PutDistance(at, ms);
-        at += kDistanceChars;
-        *at++ = L' ';
+        at = PutTime(at, time);
+        *distanceAt = static_cast<size_t>(at - prefix) - kDistanceChars - 1;
     }
     if (flags & BASICLOG_PREFIX_IDS) {
         *at++ = L'[';
-        at = PutDecimal(at, ::GetCurrentProcessId());
+        at = PutChars(at, m_prefix.processText, m_prefix.processChars);
         *at++ = L':'; *at++ = L'0'; *at++ = L'x';
         at = PutHex8(at, ::GetCurrentThreadId());
         *at++ = L']';
@@ -382,10 +396,83 @@ size_t C_BasicLog_Log::BuildPrefix(wchar_t* prefix, UINT flags, int level, const
     size_t length = static_cast<size_t>(at - prefix);
     const size_t room = kPrefixChars - 1 - length;
     const size_t tabs = m_nDepth < room ? m_nDepth + 1 : room;
-    wmemset(at, L'\t', tabs);
+    for (size_t i = 0; i < tabs; ++i)
+        at[i] = L'\t';
     length += tabs;
     prefix[length] = L'\0';
     return length;
+}
+
+// Numbers follow one another: the previous number's digits are counted up in place.
+wchar_t* C_BasicLog_Log::PutLineNumber(wchar_t* at)
+{
+    const DWORD number = g_nBasicLogLineNo++;
+    wchar_t* const digits = m_prefix.lineNoText;
+    if (m_prefix.lineNoValid && number != 0 && number == m_prefix.lineNo + 1) {
+        int i = 9;
+        for (; i >= 0 && digits[i] == L'9'; --i)
+            digits[i] = L'0';
+        if (i >= 0)
+            ++digits[i];
+    } else {
+        PutDecimal(digits, number, 10);
+        m_prefix.lineNoValid = true;
+    }
+    m_prefix.lineNo = number;
+    return PutFixed<10>(at, digits);
+}
+
+// Date, time, distance and a blank. The text up to the second is kept while the second lasts.
+wchar_t* C_BasicLog_Log::PutTime(wchar_t* at, const SYSTEMTIME* time)
+{
+    SYSTEMTIME now = {};
+    if (time)
+        now = *time;
+    else
+        KvSeams::LocalTime(&now);
+    ULONGLONG stamp = SecondStamp(now);
+    if (time && stamp < m_ftLast) {
+        // Read before the lock and overtaken by a line read later: the clock now is at least
+        // that line's time, unless the clock itself went back.
+        KvSeams::LocalTime(&now);
+        stamp = SecondStamp(now);
+    }
+    const LONGLONG ms = static_cast<LONGLONG>(stamp - m_ftLast) / 10000;
+    m_ftLast = stamp;
+
+    at = PutFixed<kSecondChars>(at, m_prefix.secondText);
+    at = PutDecimal(at, now.wMilliseconds, 3);
+    *at++ = L' ';
+    PutDistance(at, ms);
+    at += kDistanceChars;
+    *at++ = L' ';
+    return at;
+}
+
+// The FILETIME of the time; builds the kept text of its second when that is another one.
+ULONGLONG C_BasicLog_Log::SecondStamp(const SYSTEMTIME& time)
+{
+    const ULONGLONG key = (static_cast<ULONGLONG>(time.wYear) << 40) |
+                          (static_cast<ULONGLONG>(time.wMonth) << 32) | (static_cast<ULONGLONG>(time.wDay) << 24) |
+                          (static_cast<ULONGLONG>(time.wHour) << 16) | (static_cast<ULONGLONG>(time.wMinute) << 8) |
+                          time.wSecond;
+    if (time.wMilliseconds > 999)
+        return Stamp(time);
+    if (key != m_prefix.secondKey) {
+        SYSTEMTIME second = time;
+        second.wMilliseconds = 0;
+        m_prefix.secondStamp = Stamp(second);
+        m_prefix.secondKey = key;
+        wchar_t* at = m_prefix.secondText;
+        at = PutDecimal(at, time.wDay, 2);    *at++ = L'.';
+        at = PutDecimal(at, time.wMonth, 2);  *at++ = L'.';
+        at = PutDecimal(at, time.wYear, 4);   *at++ = L' ';
+        at = PutDecimal(at, time.wHour, 2);   *at++ = L':';
+        at = PutDecimal(at, time.wMinute, 2); *at++ = L':';
+        at = PutDecimal(at, time.wSecond, 2); *at++ = L'.';
+    }
+    // An invalid time converts to 0, as a whole conversion would.
+    return m_prefix.secondStamp ? m_prefix.secondStamp + time.wMilliseconds * 10000ULL : 0;
 }
 
 void C_BasicLog_Log::WriteLines(C_BasicLog_LogOut* output, int level, wchar_t* line,

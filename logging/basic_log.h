@@ -103,23 +103,40 @@ private:
     void PrintLocked(int level, LPCWSTR format, ...);
     size_t BuildPrefix(wchar_t* prefix, UINT flags, int level, const SYSTEMTIME* time,
                        size_t* distanceAt);
+    wchar_t* PutLineNumber(wchar_t* at);
+    wchar_t* PutTime(wchar_t* at, const SYSTEMTIME* time);
+    ULONGLONG SecondStamp(const SYSTEMTIME& time);
     void WriteLines(C_BasicLog_LogOut* output, int level, wchar_t* line, size_t lineCapacity,
                     size_t prefixLength, UINT flags, size_t distanceAt, const wchar_t* message,
                     size_t messageLength);
 
-    std::atomic<C_BasicLog_LogOut*> m_pOutput;
+    // Read by every writer before the lock, written rarely: a cache line of their own, apart
+    // from the lock and from what changes under it at every line.
+    alignas(64) std::atomic<C_BasicLog_LogOut*> m_pOutput;
     // Set under the lock: the highest level the output may take until it is asked again
     // (INT_MIN without an output), and its level when it was last asked.
     std::atomic<int> m_nLevelBound;
     std::atomic<int> m_nLevelSeen;
-    DWORD m_nDepth;
-    struct ReentrantLock {
+    struct alignas(64) ReentrantLock {
         SRWLOCK lock = SRWLOCK_INIT;
         std::atomic<DWORD> owner{0};   // thread id of the holder, 0 when free
         DWORD count = 0;               // the holder's nested entries
     };
     ReentrantLock m_lock;
+    alignas(64) DWORD m_nDepth;
     ULONGLONG m_ftLast;       // local time of the previous line, FILETIME units
+    // What the prefix repeats from line to line, kept under the lock.
+    static constexpr size_t kSecondChars = 20;   // "dd.mm.yyyy hh:mm:ss."
+    struct PrefixParts {
+        DWORD lineNo = 0;
+        bool lineNoValid = false;
+        wchar_t lineNoText[10] = {};
+        ULONGLONG secondKey = ~0ULL;     // date and time to the second of secondText
+        ULONGLONG secondStamp = 0;
+        wchar_t secondText[kSecondChars] = {};
+        wchar_t processText[10] = {};
+        size_t processChars = 0;
+    } m_prefix;
 
     // Work buffers, allocated on first use and reused under the lock.
     wchar_t* m_pMessage;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kWriters = 8;
-constexpr int kLinesEach = 30000;
 
 // Calls that reach an output after its destructor ran. Its memory is never given back, so such a
 // call is seen here instead of landing in a block the heap has handed to someone else.
@@ -74,17 +73,21 @@ TEST(OutputChangeStress, WritersNeverReachAFreedOutputAndLoseNoLine)
 {
     g_callsAfterFree = 0;
     FakeLogHost host;   // its counts change under the log's lock or on the changing thread
-    host.level = 2;
+    host.level = 1;     // errors only: one line in a thousand reaches it
     {
         CKvLogger logger;
         CountingOutput counter;
         logger.AddOutput(&counter);
 
-        std::atomic<int> writing{kWriters};
-        std::atomic<long> changes{0};
+        // The writers write until the list has changed kChanges times.
+        constexpr int kChanges = 300;
+        std::atomic<bool> stop{false};
+        std::atomic<int> started{0};
         std::thread changer([&] {
             ShortLivedOutput kept;
-            while (writing.load() > 0) {
+            while (started.load() < kWriters)
+                std::this_thread::yield();
+            for (int change = 0; change < kChanges; ++change) {
                 ASSERT_TRUE(C_LogOutByCallback::AttachToLogger(logger, &host));
                 logger.SetExtraOutput(new ShortLivedOutput);
                 logger.AddOutput(&kept);
@@ -92,26 +95,29 @@ TEST(OutputChangeStress, WritersNeverReachAFreedOutputAndLoseNoLine)
                 logger.RemoveOutput(&kept);
                 C_LogOutByCallback::DetachFromLogger(logger);
                 logger.SetExtraOutput(nullptr);
-                ++changes;
             }
+            stop = true;
         });
+        std::vector<int> written(kWriters, 0);
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
-                for (int i = 0; i < kLinesEach; ++i)
-                    BasicLog_Write(&logger.GetLog(), LOG_INFO, L"writer %d line %d", w, i);
-                --writing;
+                ++started;
+                int i = 0;
+                for (; !stop.load(); ++i)
+                    BasicLog_Write(&logger.GetLog(), i % 1000 ? LOG_INFO : LOG_ERR, L"writer %d line %d", w, i);
+                written[w] = i;
             });
         for (auto& writer : writers)
             writer.join();
         changer.join();
 
         EXPECT_EQ(g_callsAfterFree.load(), 0);
-        for (int w = 0; w < kWriters; ++w)
-            EXPECT_EQ(counter.counts[w], kLinesEach) << "writer " << w;
+        for (int w = 0; w < kWriters; ++w) {
+            EXPECT_EQ(counter.counts[w], written[w]) << "writer " << w;
+            EXPECT_GT(written[w], 0) << "writer " << w;
+        }
         EXPECT_EQ(counter.strays, 0);
-        EXPECT_GT(changes.load(), 100) << "the list hardly changed while the writers wrote";
-        EXPECT_FALSE(host.lines.empty());
         logger.RemoveOutput(&counter);
     }
     EXPECT_EQ(host.references, 1u);

@@ -1,0 +1,179 @@
+// Start-up cost: LoadLibrary of the plug-in (its start-up), CreateCommunity and FreeLibrary,
+// against the load of an empty DLL; then the same with the system DLLs it imports already
+// loaded, and what each of those costs to load alone. Medians of warm runs.
+#include "flickr/KvCommunityVtbl.h"
+
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Milliseconds()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::wstring BesideThisProgram(LPCWSTR name)
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+}
+
+// A host that offers none of the host interfaces: creation takes its shortest way.
+class BareHost : public IUnknown
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        *object = IsEqualIID(iid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+struct Figures {
+    std::vector<double> load, create, unload;
+};
+
+void LoadCreateUnload(const std::wstring& path, bool create, Figures& figures)
+{
+    double start = Milliseconds();
+    HMODULE module = ::LoadLibraryW(path.c_str());
+    figures.load.push_back(Milliseconds() - start);
+    if (!module) {
+        std::printf("cannot load %ls: %lu\n", path.c_str(), ::GetLastError());
+        return;
+    }
+    if (create) {
+        BareHost host;
+        start = Milliseconds();
+        const auto createCommunity =
+            reinterpret_cast<PFN_CreateCommunity>(::GetProcAddress(module, "CreateCommunity"));
+        KvCommunityObject* community = createCommunity ? createCommunity(&host, 0) : nullptr;
+        if (community) {
+            community->lpVtbl->AddRef(community);
+            community->lpVtbl->Release(community);
+        }
+        figures.create.push_back(Milliseconds() - start);
+    }
+    start = Milliseconds();
+    ::FreeLibrary(module);
+    figures.unload.push_back(Milliseconds() - start);
+}
+
+Figures Repeat(const std::wstring& path, bool create, int runs)
+{
+    Figures figures;
+    LoadCreateUnload(path, create, figures);   // the files come into the cache
+    figures = Figures();
+    for (int i = 0; i < runs; ++i)
+        LoadCreateUnload(path, create, figures);
+    return figures;
+}
+
+void Print(const char* name, const Figures& figures)
+{
+    std::printf("%-44s load %7.2f ms  create %6.2f ms  unload %6.2f ms\n", name, Median(figures.load),
+                Median(figures.create), Median(figures.unload));
+}
+
+// The plug-in's imports besides kernel32 and msvcrt, which every program has loaded.
+const LPCWSTR kImports[] = {L"advapi32.dll", L"ole32.dll", L"oleaut32.dll", L"shell32.dll",
+                            L"shlwapi.dll", L"user32.dll", L"version.dll", L"wininet.dll"};
+
+using PFN_StartupMark = int (*)(int index, LPCWSTR* name, LONGLONG* ticks);
+
+// The plug-in built with its start-up's marks readable: median milliseconds from the call of
+// LoadLibrary to each mark, and from the last mark to LoadLibrary's return.
+void PrintStartupSteps(const std::wstring& probe, int runs)
+{
+    std::vector<std::vector<double>> atMark;
+    std::vector<std::wstring> names;
+    std::vector<double> total;
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    for (int run = 0; run <= runs; ++run) {
+        LARGE_INTEGER before, after;
+        ::QueryPerformanceCounter(&before);
+        HMODULE module = ::LoadLibraryW(probe.c_str());
+        ::QueryPerformanceCounter(&after);
+        const auto mark = module ? reinterpret_cast<PFN_StartupMark>(::GetProcAddress(module, "KvBench_StartupMark"))
+                                 : nullptr;
+        if (!mark) {
+            std::printf("cannot load %ls: %lu\n", probe.c_str(), ::GetLastError());
+            return;
+        }
+        LPCWSTR name = nullptr;
+        LONGLONG ticks = 0;
+        const int count = mark(0, &name, &ticks);
+        atMark.resize(count);
+        names.resize(count);
+        for (int i = 0; run > 0 && i < count; ++i) {   // run 0 warms the files up
+            mark(i, &name, &ticks);
+            names[i] = name;
+            atMark[i].push_back((ticks - before.QuadPart) * 1000.0 / frequency.QuadPart);
+        }
+        if (run > 0)
+            total.push_back((after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart);
+        ::FreeLibrary(module);
+    }
+    std::printf("start-up steps, ms from the call of LoadLibrary (median of %d):\n", runs);
+    double previous = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const double at = Median(atMark[i]);
+        std::printf("  %-42ls %7.2f  (+%.2f)\n", names[i].c_str(), at, at - previous);
+        previous = at;
+    }
+    std::printf("  %-42s %7.2f  (+%.2f)\n", "LoadLibrary returns", Median(total), Median(total) - previous);
+}
+
+} // namespace
+
+int main()
+{
+    const int runs = 15;
+    const std::wstring plugin = BesideThisProgram(L"korvazel_u.dll");
+    const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
+    const Figures cold = Repeat(plugin, true, runs);
+    Print("empty DLL", empty);
+    Print("korvazel_u.dll", cold);
+    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create",
+                Median(cold.load) + Median(cold.create) - Median(empty.load));
+
+    double importsAlone = 0;
+    for (LPCWSTR name : kImports) {
+        const Figures alone = Repeat(name, false, runs);
+        importsAlone += Median(alone.load);
+        std::printf("  %-42ls load %7.2f ms\n", name, Median(alone.load));
+    }
+    std::printf("%-44s %7.2f ms\n", "  each import alone, summed", importsAlone);
+
+    PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
+
+    std::vector<HMODULE> held;
+    for (LPCWSTR name : kImports)
+        held.push_back(::LoadLibraryW(name));
+    Print("korvazel_u.dll, imports held loaded", Repeat(plugin, true, runs));
+    for (HMODULE module : held)
+        ::FreeLibrary(module);
+    return 0;
+}
