@@ -42,11 +42,9 @@ void CDelayedLogBuffers::Release()
 bool CDelayedLogBuffers::StartWriter(DWORD* threadId, HANDLE* thread)
 {
     ++m_refs;
-    m_writerRunning = true;
     *thread = ::CreateThread(nullptr, 0, &WriterMain, this, 0, threadId);
     if (*thread)
         return true;
-    m_writerRunning = false;
     --m_refs;
     return false;
 }
@@ -58,7 +56,7 @@ bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
     if (count >= m_capacity)
         return false;
     ::EnterCriticalSection(&m_lock);
-    while (m_fill[m_current] + count >= m_capacity && m_writerRunning) {
+    while (m_fill[m_current] + count >= m_capacity && IsWriterRunning()) {
         ::LeaveCriticalSection(&m_lock);
         ::Sleep(kCycleMs);
         ::EnterCriticalSection(&m_lock);
@@ -84,7 +82,7 @@ bool CDelayedLogBuffers::BothEmpty()
 
 void CDelayedLogBuffers::WaitUntilWritten()
 {
-    while (m_writerRunning && !BothEmpty())
+    while (IsWriterRunning() && !BothEmpty())
         ::Sleep(kCycleMs / 10);
 }
 
@@ -123,6 +121,5 @@ void CDelayedLogBuffers::RunWriter()
         if (!m_stop)
             ::Sleep(kCycleMs);
     }
-    m_writerRunning = false;
     Release();
 }

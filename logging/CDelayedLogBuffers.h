@@ -26,8 +26,9 @@ public:
     void WaitUntilWritten();
 
     void RequestStop() { m_stop = true; }
-    // Cleared by the writer thread itself when it ends.
-    bool IsWriterRunning() const { return m_writerRunning; }
+    // Only the output and the writer hold references: the writer's is the last thing it
+    // lets go of before it ends.
+    bool IsWriterRunning() const { return m_refs.load() > 1; }
     DWORD GetCapacity() const { return m_capacity; }
 
 private:
@@ -47,7 +48,6 @@ private:
     DWORD m_fill[2] = {};
     int m_current = 0;               // the buffer Append copies to
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_writerRunning{false};
     std::atomic<LONG> m_refs{1};
     const CLogFileAppender m_appender;
 };

@@ -33,7 +33,11 @@ C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
              waited += CDelayedLogBuffers::kCycleMs)
             ::Sleep(CDelayedLogBuffers::kCycleMs);
     }
-    // A writer still running keeps the buffers alive through its own reference.
+    // Once the writer has let go it has left this module's code within a few instructions;
+    // a short wait covers them (an unload must not pull the code from under it). A writer
+    // still running keeps the buffers alive through its own reference.
+    if (!m_buffers->IsWriterRunning())
+        ::WaitForSingleObject(m_thread.Get(), CDelayedLogBuffers::kCycleMs);
     m_buffers->Release();
     m_buffers = nullptr;
 }
