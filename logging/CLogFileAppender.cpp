@@ -61,6 +61,15 @@ long long MoveToStart(FILE* file, long long from)
     }
 }
 
+// Unbuffered, so each write's count is what reached the file.
+FILE* OpenAppendStream(const std::wstring& path)
+{
+    FILE* file = _wfopen(path.c_str(), L"a+b");
+    if (file)
+        setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 } // namespace
 
 CLogFileAppender::CLogFileAppender(const std::wstring& path, DWORD minimumSize, DWORD maximumSize)
@@ -98,7 +107,7 @@ void CLogFileAppender::CutBack() const
 FILE* CLogFileAppender::OpenForAppend() const
 {
     const bool existed = ::GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    FILE* file = _wfopen(m_path.c_str(), L"a+b");
+    FILE* file = OpenAppendStream(m_path);
     if (!file)
         return nullptr;
     if (!existed)
@@ -107,7 +116,7 @@ FILE* CLogFileAppender::OpenForAppend() const
         return file;
     fclose(file);
     CutBack();
-    return _wfopen(m_path.c_str(), L"a+b");
+    return OpenAppendStream(m_path);
 }
 
 int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) const
@@ -115,8 +124,6 @@ int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) c
     CFilePtr file(OpenForAppend());
     if (!file)
         return 0;
-    // Unbuffered, so each attempt's count is what reached the file.
-    setvbuf(file.get(), nullptr, _IONBF, 0);
     size_t done = 0;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         done += fwrite(units + done, sizeof(wchar_t), count - done, file.get());

@@ -1,6 +1,7 @@
 #include "logging/C_BasicLog_LogOut_File.h"
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 #include "logging/CInfoZip.h"
+#include "logging/DebugOutputCapture.h"
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
 #include "logging/basic_log.h"
@@ -387,3 +388,16 @@ TEST(DelayedLogOutputTest, EightThreadsLoseNoLine)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(kLines, next[t]) << "thread " << t;
 }
+
+TEST(DelayedLogOutputTest, StartingTheWriterIsAnnounced)
+{
+    LogTempFolder dir;
+    kvtest::DebugOutputCapture debug;
+    const std::wstring path = dir.Path(L"announced.log");
+    C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+    const std::string text = debug.Text();
+    EXPECT_NE(std::string::npos, text.find("*beginthread* tid=0x")) << text;
+    EXPECT_NE(std::string::npos, text.find(") C_BasicLog_LogOut_File_Delayed(filename=" +
+                                           std::string(path.begin(), path.end()) + ")\r\n")) << text;
+}
+
