@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+std::atomic<LONG> CDelayedLogBuffers::s_live{0};
+
 CDelayedLogBuffers* CDelayedLogBuffers::Create(const CLogFileAppender& appender, DWORD bytesPerBuffer)
 {
     CDelayedLogBuffers* buffers = new (std::nothrow) CDelayedLogBuffers(appender, bytesPerBuffer / 2);
@@ -18,6 +20,7 @@ CDelayedLogBuffers* CDelayedLogBuffers::Create(const CLogFileAppender& appender,
 CDelayedLogBuffers::CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity)
     : m_capacity(capacity), m_appender(appender)
 {
+    ++s_live;
     ::InitializeCriticalSection(&m_lock);
     for (wchar_t*& buffer : m_buffers) {
         buffer = new (std::nothrow) wchar_t[capacity];
@@ -31,6 +34,7 @@ CDelayedLogBuffers::~CDelayedLogBuffers()
     for (wchar_t* buffer : m_buffers)
         delete[] buffer;
     ::DeleteCriticalSection(&m_lock);
+    --s_live;
 }
 
 void CDelayedLogBuffers::Release()

@@ -30,6 +30,8 @@ public:
     // lets go of before it ends.
     bool IsWriterRunning() const { return m_refs.load() > 1; }
     DWORD GetCapacity() const { return m_capacity; }
+    // Buffer blocks alive in the process (for tests of their lifetime).
+    static LONG LiveCount() { return s_live.load(); }
 
 private:
     CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity);
@@ -50,4 +52,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<LONG> m_refs{1};
     const CLogFileAppender m_appender;
+    static std::atomic<LONG> s_live;
 };

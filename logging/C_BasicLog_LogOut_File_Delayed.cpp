@@ -1,6 +1,18 @@
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 
+#include <atomic>
 #include <cwchar>
+
+namespace {
+
+std::atomic<DWORD> g_stopTimeoutMs{C_BasicLog_LogOut_File_Delayed::kStopTimeoutMs};
+
+} // namespace
+
+void C_BasicLog_LogOut_File_Delayed::SetStopTimeout(DWORD milliseconds)
+{
+    g_stopTimeoutMs = milliseconds ? milliseconds : kStopTimeoutMs;
+}
 
 C_BasicLog_LogOut_File_Delayed::C_BasicLog_LogOut_File_Delayed(LPCWSTR path, int level, DWORD minimumSize,
                                                                DWORD maximumSize, LPCWSTR password)
@@ -29,7 +41,8 @@ C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
         return;
     if (WriterAlive()) {
         m_buffers->RequestStop();
-        for (DWORD waited = 0; waited < kStopTimeoutMs && m_buffers->IsWriterRunning() && WriterAlive();
+        const DWORD timeout = g_stopTimeoutMs;
+        for (DWORD waited = 0; waited < timeout && m_buffers->IsWriterRunning() && WriterAlive();
              waited += CDelayedLogBuffers::kCycleMs)
             ::Sleep(CDelayedLogBuffers::kCycleMs);
     }

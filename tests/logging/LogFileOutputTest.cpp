@@ -401,3 +401,37 @@ TEST(DelayedLogOutputTest, StartingTheWriterIsAnnounced)
                                            std::string(path.begin(), path.end()) + ")\r\n")) << text;
 }
 
+
+// The file is a pipe that nobody reads, so the writer hangs in its write past the stop
+// time-out: its buffers stay alive until it has finished, then go.
+TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
+{
+    const std::wstring name = L"\\\\.\\pipe\\" + kvtest::UniqueName(L"kvstuck") + L".log";
+    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    const LONG before = CDelayedLogBuffers::LiveCount();
+    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(300);
+    auto out = std::make_unique<C_BasicLog_LogOut_File_Delayed>(name.c_str(), LOG_ERR, 0, 0);
+    const std::wstring line(100000, L'x');
+    out->Write(LOG_ERR, line.c_str());
+    EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
+    const DWORD start = ::GetTickCount();
+    out.reset();
+    const DWORD waited = ::GetTickCount() - start;
+    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(0);
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 5000u);
+    EXPECT_EQ(before + 1, CDelayedLogBuffers::LiveCount());   // still the writer's
+
+    std::string received;
+    char piece[65536];
+    DWORD got = 0;
+    while (received.size() < 2 + (line.size() + 2) * 2 && ::ReadFile(server, piece, sizeof(piece), &got, nullptr))
+        received.append(piece, got);
+    for (int i = 0; i < 100 && CDelayedLogBuffers::LiveCount() != before; ++i)
+        ::Sleep(20);
+    EXPECT_EQ(before, CDelayedLogBuffers::LiveCount());
+    EXPECT_EQ(Utf16(line + L"\r\n"), received.substr(received.size() - (line.size() + 2) * 2));
+    ::CloseHandle(server);
+}
