@@ -73,7 +73,7 @@ FILE* OpenAppendStream(const std::wstring& path)
 } // namespace
 
 CLogFileAppender::CLogFileAppender(const std::wstring& path, DWORD minimumSize, DWORD maximumSize)
-    : m_path(path), m_minimumSize(minimumSize & ~DWORD(1)), m_maximumSize(maximumSize)
+    : m_path(path), m_minimumSize(minimumSize), m_maximumSize(maximumSize)
 {
 }
 
@@ -93,7 +93,7 @@ void CLogFileAppender::CutBack() const
     const long long length = _filelengthi64(_fileno(file.get()));
     if (length < 0)
         return;
-    // Whole code units from the start of the file, so no unit is split.
+    // Whole code units from the start of the file, so an odd minimum never splits a unit.
     const long long start = (length > m_minimumSize ? length - m_minimumSize : 0) & ~1LL;
     const long long kept = FirstKeptUnit(file.get(), start);
     if (kept < 0)

@@ -219,6 +219,7 @@ TEST_F(LogFileOutputTest, CutBackBoundaries)
     struct Case { DWORD minimum, maximum; bool cut; };
     const Case cases[] = {
         {500, 500, false},   // minimum equal to maximum: never cut
+        {501, 501, false},
         {600, 500, false},   // minimum above maximum
         {0, 0, false},
         {101, 500, true},    // odd: rounded to whole code units
