@@ -119,7 +119,7 @@ void CKvLogger::InitFileOutput(LPCWSTR logfileDefault, int loglevelDefault, BOOL
 }
 
 C_BasicLog_LogOut* CKvLogger::CreateFileOutput(const CString& path, BOOL delayed, int level,
-                                               DWORD minSize, DWORD maxSize)
+                                               DWORD minSize, DWORD maxSize) const
 {
     const CString password = SettingString(L"logpassword", C_BasicLog_LogOut_File::kDefaultPassword);
     if (delayed)

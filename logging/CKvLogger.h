@@ -51,8 +51,8 @@ public:
 private:
     void ApplyRingSize(int requested);
     // The direct or delayed file output; its password is the setting "logpassword".
-    static C_BasicLog_LogOut* CreateFileOutput(const CString& path, BOOL delayed, int level,
-                                               DWORD minSize, DWORD maxSize);
+    C_BasicLog_LogOut* CreateFileOutput(const CString& path, BOOL delayed, int level,
+                                        DWORD minSize, DWORD maxSize) const;
 
     C_BasicLog_LogOut_RingBuffer m_ringBuffer;
     C_BasicLog_Log m_log;                           // writes to m_multiplier
