@@ -115,8 +115,28 @@ void CDelayedLogBuffers::WriteOther()
     ::LeaveCriticalSection(&m_lock);
 }
 
+bool CDelayedLogBuffers::AbandonWriter()
+{
+    int expected = kNotStarted;
+    return m_writer.compare_exchange_strong(expected, kAbandoned);
+}
+
+void CDelayedLogBuffers::WriteAllDirectly()
+{
+    for (const int buffer : {1 - m_current, m_current}) {
+        if (m_fill[buffer] > 0)
+            m_appender.Append(m_buffers[buffer], m_fill[buffer], kWriteAttempts);
+        m_fill[buffer] = 0;
+    }
+}
+
 void CDelayedLogBuffers::RunWriter()
 {
+    int expected = kNotStarted;
+    if (!m_writer.compare_exchange_strong(expected, kStarted)) {
+        Release();
+        return;
+    }
     for (;;) {
         if (m_stop && BothEmpty())
             break;

@@ -11,6 +11,7 @@ class C_BasicLog_LogOut_File_Delayed : public C_BasicLog_LogOut_File
 {
 public:
     static constexpr DWORD kStopTimeoutMs = 10000;
+    static constexpr DWORD kStartWaitMs = 500;
 
     C_BasicLog_LogOut_File_Delayed(LPCWSTR path, int level, DWORD minimumSize, DWORD maximumSize,
                                    LPCWSTR password = kDefaultPassword);
@@ -28,6 +29,9 @@ public:
 
 private:
     bool WriterAlive() const;
+    void StopWriter();
+    // For a writer that outlives the output: its code must stay mapped.
+    static void KeepModuleLoaded();
 
     CDelayedLogBuffers* m_buffers;   // shared with the writer thread
     CKernelHandle m_thread;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <memory>
 #include <string>
 
@@ -435,4 +437,15 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
     EXPECT_EQ(before, CDelayedLogBuffers::LiveCount());
     EXPECT_EQ(Utf16(line + L"\r\n"), received.substr(received.size() - (line.size() + 2) * 2));
     ::CloseHandle(server);
+}
+
+TEST(LogFileWorkingFolderTest, DefaultIsTheInternetCacheFolder)
+{
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    wchar_t cache[MAX_PATH] = L"";
+    ASSERT_EQ(S_OK, ::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache));
+    EXPECT_EQ(std::wstring(cache) + L"\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
+    C_BasicLog_LogOut_File::SetWorkingFolder(L"C:\\somewhere");
+    EXPECT_EQ(L"C:\\somewhere\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
 }
