@@ -37,7 +37,11 @@ class LogFileOutputTest : public ::testing::Test
 {
 protected:
     void SetUp() override { C_BasicLog_LogOut_File::SetWorkingFolder(m_cache.Folder().c_str()); }
-    void TearDown() override { C_BasicLog_LogOut_File::SetWorkingFolder(nullptr); }
+    void TearDown() override
+    {
+        C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+        CInfoZip::SetLibraryFolder(nullptr);
+    }
 
     std::wstring Stored(const wchar_t* name) const { return m_dir.Path(name); }
     std::wstring Working(const wchar_t* name) const { return m_cache.Path(name); }
@@ -134,6 +138,20 @@ TEST_F(LogFileOutputTest, OtherExtensionPacksIntoTheZipAndFindsItAgain)
     CInfoZip zip;
     ASSERT_TRUE(zip.Unzip(Stored(L"app.ZIP").c_str(), m_dir.Folder().c_str()));
     EXPECT_EQ(L"first run\r\nsecond run\r\n", Deciphered(L"app.CRP"));
+}
+
+// Without the zip library the log stays enciphered beside the configured path, and the next
+// start reads it from there.
+TEST_F(LogFileOutputTest, WithoutTheZipLibraryTheCrpStaysAndIsReadBack)
+{
+    CInfoZip::SetLibraryFolder(m_cache.Folder().c_str());   // no library there
+    { C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"kept"); }
+    EXPECT_FALSE(FileExists(Stored(L"nolib.ZIP")));
+    EXPECT_TRUE(FileExists(Stored(L"nolib.CRP")));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(L"kept\r\n", Text(ReadBytes(Working(L"nolib.LOG")).substr(2)));
+    }
 }
 
 TEST_F(LogFileOutputTest, ZipExtensionIsTheArchiveItself)
