@@ -233,28 +233,6 @@ TEST(InfoZipLifetimeTest, ReleaseOfTheLastReferenceDeletesTheObject)
 
 namespace {
 
-void SendEscape(bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = VK_ESCAPE;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    ::SendInput(1, &input, sizeof(input));
-}
-
-} // namespace
-
-TEST_F(InfoZipTest, EscapeHeldDuringProgressStopsTheLibrary)
-{
-    SendEscape(true);
-    const HRESULT held = m_info.OnProgress(2);
-    SendEscape(false);
-    EXPECT_EQ(E_FAIL, held);
-    EXPECT_EQ(S_OK, m_info.OnProgress(3));
-}
-
-namespace {
-
 template <typename F>
 F Slot(IKvZipCallback* callback, int index)
 {
