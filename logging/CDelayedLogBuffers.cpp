@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+std::atomic<LONG> CDelayedLogBuffers::s_live{0};
+
 CDelayedLogBuffers* CDelayedLogBuffers::Create(const CLogFileAppender& appender, DWORD bytesPerBuffer)
 {
     CDelayedLogBuffers* buffers = new (std::nothrow) CDelayedLogBuffers(appender, bytesPerBuffer / 2);
@@ -18,6 +20,7 @@ CDelayedLogBuffers* CDelayedLogBuffers::Create(const CLogFileAppender& appender,
 CDelayedLogBuffers::CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity)
     : m_capacity(capacity), m_appender(appender)
 {
+    ++s_live;
     ::InitializeCriticalSection(&m_lock);
     for (wchar_t*& buffer : m_buffers) {
         buffer = new (std::nothrow) wchar_t[capacity];
@@ -31,6 +34,7 @@ CDelayedLogBuffers::~CDelayedLogBuffers()
     for (wchar_t* buffer : m_buffers)
         delete[] buffer;
     ::DeleteCriticalSection(&m_lock);
+    --s_live;
 }
 
 void CDelayedLogBuffers::Release()
@@ -42,11 +46,9 @@ void CDelayedLogBuffers::Release()
 bool CDelayedLogBuffers::StartWriter(DWORD* threadId, HANDLE* thread)
 {
     ++m_refs;
-    m_writerRunning = true;
     *thread = ::CreateThread(nullptr, 0, &WriterMain, this, 0, threadId);
     if (*thread)
         return true;
-    m_writerRunning = false;
     --m_refs;
     return false;
 }
@@ -58,7 +60,7 @@ bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
     if (count >= m_capacity)
         return false;
     ::EnterCriticalSection(&m_lock);
-    while (m_fill[m_current] + count >= m_capacity && m_writerRunning) {
+    while (m_fill[m_current] + count >= m_capacity && IsWriterRunning()) {
         ::LeaveCriticalSection(&m_lock);
         ::Sleep(kCycleMs);
         ::EnterCriticalSection(&m_lock);
@@ -84,7 +86,7 @@ bool CDelayedLogBuffers::BothEmpty()
 
 void CDelayedLogBuffers::WaitUntilWritten()
 {
-    while (m_writerRunning && !BothEmpty())
+    while (IsWriterRunning() && !BothEmpty())
         ::Sleep(kCycleMs / 10);
 }
 
@@ -113,8 +115,28 @@ void CDelayedLogBuffers::WriteOther()
     ::LeaveCriticalSection(&m_lock);
 }
 
+bool CDelayedLogBuffers::AbandonWriter()
+{
+    int expected = kNotStarted;
+    return m_writer.compare_exchange_strong(expected, kAbandoned);
+}
+
+void CDelayedLogBuffers::WriteAllDirectly()
+{
+    for (const int buffer : {1 - m_current, m_current}) {
+        if (m_fill[buffer] > 0)
+            m_appender.Append(m_buffers[buffer], m_fill[buffer], kWriteAttempts);
+        m_fill[buffer] = 0;
+    }
+}
+
 void CDelayedLogBuffers::RunWriter()
 {
+    int expected = kNotStarted;
+    if (!m_writer.compare_exchange_strong(expected, kStarted)) {
+        Release();
+        return;
+    }
     for (;;) {
         if (m_stop && BothEmpty())
             break;
@@ -123,6 +145,5 @@ void CDelayedLogBuffers::RunWriter()
         if (!m_stop)
             ::Sleep(kCycleMs);
     }
-    m_writerRunning = false;
     Release();
 }

@@ -26,9 +26,20 @@ public:
     void WaitUntilWritten();
 
     void RequestStop() { m_stop = true; }
-    // Cleared by the writer thread itself when it ends.
-    bool IsWriterRunning() const { return m_writerRunning; }
+    // Only the output and the writer hold references: the writer's is the last thing it
+    // lets go of before it ends.
+    bool IsWriterRunning() const { return m_refs.load() > 1; }
+    // Set by the writer on entering this module's code. A thread made while the loader's lock
+    // is held cannot start before that lock is free again.
+    bool HasWriterStarted() const { return m_writer.load() == kStarted; }
+    // Takes the buffers back from a writer that has not started: when it does, it only lets
+    // go of its reference. False when the writer has started meanwhile.
+    bool AbandonWriter();
+    // Writes what the buffers hold, older text first; only once the writer is abandoned.
+    void WriteAllDirectly();
     DWORD GetCapacity() const { return m_capacity; }
+    // Buffer blocks alive in the process (for tests of their lifetime).
+    static LONG LiveCount() { return s_live.load(); }
 
 private:
     CDelayedLogBuffers(const CLogFileAppender& appender, DWORD capacity);
@@ -47,7 +58,9 @@ private:
     DWORD m_fill[2] = {};
     int m_current = 0;               // the buffer Append copies to
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_writerRunning{false};
+    enum WriterState { kNotStarted, kStarted, kAbandoned };
+    std::atomic<int> m_writer{kNotStarted};
     std::atomic<LONG> m_refs{1};
     const CLogFileAppender m_appender;
+    static std::atomic<LONG> s_live;
 };

@@ -61,10 +61,19 @@ long long MoveToStart(FILE* file, long long from)
     }
 }
 
+// Unbuffered, so each write's count is what reached the file.
+FILE* OpenAppendStream(const std::wstring& path)
+{
+    FILE* file = _wfopen(path.c_str(), L"a+b");
+    if (file)
+        setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 } // namespace
 
 CLogFileAppender::CLogFileAppender(const std::wstring& path, DWORD minimumSize, DWORD maximumSize)
-    : m_path(path), m_minimumSize(minimumSize & ~DWORD(1)), m_maximumSize(maximumSize)
+    : m_path(path), m_minimumSize(minimumSize), m_maximumSize(maximumSize)
 {
 }
 
@@ -84,7 +93,7 @@ void CLogFileAppender::CutBack() const
     const long long length = _filelengthi64(_fileno(file.get()));
     if (length < 0)
         return;
-    // Whole code units from the start of the file, so no unit is split.
+    // Whole code units from the start of the file, so an odd minimum never splits a unit.
     const long long start = (length > m_minimumSize ? length - m_minimumSize : 0) & ~1LL;
     const long long kept = FirstKeptUnit(file.get(), start);
     if (kept < 0)
@@ -98,7 +107,7 @@ void CLogFileAppender::CutBack() const
 FILE* CLogFileAppender::OpenForAppend() const
 {
     const bool existed = ::GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    FILE* file = _wfopen(m_path.c_str(), L"a+b");
+    FILE* file = OpenAppendStream(m_path);
     if (!file)
         return nullptr;
     if (!existed)
@@ -107,7 +116,7 @@ FILE* CLogFileAppender::OpenForAppend() const
         return file;
     fclose(file);
     CutBack();
-    return _wfopen(m_path.c_str(), L"a+b");
+    return OpenAppendStream(m_path);
 }
 
 int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) const
@@ -115,8 +124,6 @@ int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) c
     CFilePtr file(OpenForAppend());
     if (!file)
         return 0;
-    // Unbuffered, so each attempt's count is what reached the file.
-    setvbuf(file.get(), nullptr, _IONBF, 0);
     size_t done = 0;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         done += fwrite(units + done, sizeof(wchar_t), count - done, file.get());

@@ -32,6 +32,6 @@ private:
     void CutBack() const;
 
     std::wstring m_path;
-    DWORD m_minimumSize;   // bytes kept when cut back, rounded down to whole code units
+    DWORD m_minimumSize;   // bytes kept when cut back (the cut lands on a whole code unit)
     DWORD m_maximumSize;
 };

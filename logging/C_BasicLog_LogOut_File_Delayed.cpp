@@ -1,6 +1,18 @@
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 
+#include <atomic>
 #include <cwchar>
+
+namespace {
+
+std::atomic<DWORD> g_stopTimeoutMs{C_BasicLog_LogOut_File_Delayed::kStopTimeoutMs};
+
+} // namespace
+
+void C_BasicLog_LogOut_File_Delayed::SetStopTimeout(DWORD milliseconds)
+{
+    g_stopTimeoutMs = milliseconds ? milliseconds : kStopTimeoutMs;
+}
 
 C_BasicLog_LogOut_File_Delayed::C_BasicLog_LogOut_File_Delayed(LPCWSTR path, int level, DWORD minimumSize,
                                                                DWORD maximumSize, LPCWSTR password)
@@ -27,15 +39,41 @@ C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
 {
     if (!m_buffers)
         return;
-    if (WriterAlive()) {
-        m_buffers->RequestStop();
-        for (DWORD waited = 0; waited < kStopTimeoutMs && m_buffers->IsWriterRunning() && WriterAlive();
-             waited += CDelayedLogBuffers::kCycleMs)
-            ::Sleep(CDelayedLogBuffers::kCycleMs);
-    }
-    // A writer still running keeps the buffers alive through its own reference.
+    if (WriterAlive())
+        StopWriter();
+    if (!m_buffers->HasWriterStarted() && m_buffers->AbandonWriter())
+        m_buffers->WriteAllDirectly();
+    // Once the writer has let go it has left this module's code within a few instructions;
+    // a short wait covers them. A writer still running keeps the buffers alive through its
+    // own reference, and the module stays loaded for it.
+    if (!m_buffers->IsWriterRunning())
+        ::WaitForSingleObject(m_thread.Get(), CDelayedLogBuffers::kCycleMs);
+    else
+        KeepModuleLoaded();
     m_buffers->Release();
     m_buffers = nullptr;
+}
+
+// Waits for the writer to empty the buffers and end. A writer that has not started within
+// kStartWaitMs is held up by the loader (the output is being destroyed while the module
+// unloads, right after it was loaded): it cannot start while this thread waits, so the
+// destructor takes its text over.
+void C_BasicLog_LogOut_File_Delayed::StopWriter()
+{
+    m_buffers->RequestStop();
+    const DWORD timeout = g_stopTimeoutMs;
+    for (DWORD waited = 0; waited < timeout && m_buffers->IsWriterRunning() && WriterAlive() &&
+                           (m_buffers->HasWriterStarted() || waited < kStartWaitMs);
+         waited += CDelayedLogBuffers::kCycleMs)
+        ::Sleep(CDelayedLogBuffers::kCycleMs);
+}
+
+void C_BasicLog_LogOut_File_Delayed::KeepModuleLoaded()
+{
+    static const char anchor = 0;
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCWSTR>(&anchor), &module);
 }
 
 bool C_BasicLog_LogOut_File_Delayed::WriterAlive() const

@@ -167,7 +167,15 @@ bool CAesCtr::Apply(BYTE* data, size_t length)
         if (m_used == sizeof(m_stream) && !Refill())
             return false;
         const size_t take = length < sizeof(m_stream) - m_used ? length : sizeof(m_stream) - m_used;
-        for (size_t i = 0; i < take; ++i)
+        size_t i = 0;
+        for (; i + 8 <= take; i += 8) {
+            ULONGLONG word, stream;
+            memcpy(&word, data + i, 8);
+            memcpy(&stream, m_stream + m_used + i, 8);
+            word ^= stream;
+            memcpy(data + i, &word, 8);
+        }
+        for (; i < take; ++i)
             data[i] ^= m_stream[m_used + i];
         m_used += take;
         data += take;

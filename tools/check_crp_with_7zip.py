@@ -101,6 +101,15 @@ def main():
     check(read_file(back) == content, "the deciphered bytes are the plain file")
     check(run_tool(wine_run, tool, "decrypt", "other", windows_path(from_7zip), windows_path(back)) in (3, 4),
           "a wrong password is refused")
+
+    # 3. The stand-in zip library, driven through the zip wrapper, writes an archive 7-Zip reads.
+    packed_crp = os.path.join(work, "packed.zip")
+    check(run_tool(wine_run, tool, "zip", windows_path(packed_crp), windows_path(crp)) == 0,
+          "the zip wrapper packs the .CRP")
+    listed = subprocess.run([sevenzip, "l", packed_crp], capture_output=True, text=True)
+    check(listed.returncode == 0 and "plain.CRP" in listed.stdout, "7-Zip lists the packed .CRP")
+    unpacked = subprocess.run([sevenzip, "e", "-so", packed_crp], capture_output=True)
+    check(unpacked.returncode == 0 and unpacked.stdout == crp_bytes, "7-Zip unpacks the same bytes")
     shutil.rmtree(work, ignore_errors=True)
 
 

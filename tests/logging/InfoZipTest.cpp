@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using kvtest::FileExists;
@@ -228,4 +229,36 @@ TEST(InfoZipLifetimeTest, ReleaseOfTheLastReferenceDeletesTheObject)
     info->AddRef();
     EXPECT_EQ(1u, info->Release());
     EXPECT_EQ(0u, info->Release());   // deleted; a leak or double free would show under checks
+}
+
+namespace {
+
+template <typename F>
+F Slot(IKvZipCallback* callback, int index)
+{
+    void** const table = *reinterpret_cast<void***>(callback);
+    F function;
+    memcpy(&function, &table[index], sizeof(function));
+    return function;
+}
+
+} // namespace
+
+// The library, built with Microsoft's compiler, calls the callback by slot number.
+TEST_F(InfoZipTest, CallbackSlotsAreInTheirOrder)
+{
+    IKvZipCallback* callback = &m_info;
+    using OnBeginSlot = HRESULT(STDMETHODCALLTYPE*)(IKvZipCallback*, DWORD);
+    using OnProgressSlot = HRESULT(STDMETHODCALLTYPE*)(IKvZipCallback*, ULONGLONG);
+    using OnEndSlot = HRESULT(STDMETHODCALLTYPE*)(IKvZipCallback*);
+    using OnFileSlot = HRESULT(STDMETHODCALLTYPE*)(IKvZipCallback*, LPCWSTR, LPCWSTR);
+    static_assert(sizeof(IKvZipCallback) == sizeof(void*), "an interface is its table pointer alone");
+    EXPECT_EQ(S_OK, Slot<OnBeginSlot>(callback, 3)(callback, 3));
+    EXPECT_EQ(3u, m_info.GetMode());
+    EXPECT_EQ(S_OK, Slot<OnProgressSlot>(callback, 4)(callback, 1));
+    EXPECT_EQ(S_OK, Slot<OnFileSlot>(callback, 6)(callback, L"one", L"two"));
+    EXPECT_EQ(S_OK, Slot<OnEndSlot>(callback, 5)(callback));
+    EXPECT_EQ(0u, m_info.GetMode());
+    ASSERT_EQ(1u, m_info.GetFiles().size());
+    EXPECT_EQ(L"one", Wide(m_info.GetFiles()[0]));
 }

@@ -1,11 +1,14 @@
 #include "logging/C_BasicLog_LogOut_File.h"
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 #include "logging/CInfoZip.h"
+#include "logging/DebugOutputCapture.h"
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
 #include "logging/basic_log.h"
 
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include <memory>
 #include <string>
@@ -34,7 +37,11 @@ class LogFileOutputTest : public ::testing::Test
 {
 protected:
     void SetUp() override { C_BasicLog_LogOut_File::SetWorkingFolder(m_cache.Folder().c_str()); }
-    void TearDown() override { C_BasicLog_LogOut_File::SetWorkingFolder(nullptr); }
+    void TearDown() override
+    {
+        C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+        CInfoZip::SetLibraryFolder(nullptr);
+    }
 
     std::wstring Stored(const wchar_t* name) const { return m_dir.Path(name); }
     std::wstring Working(const wchar_t* name) const { return m_cache.Path(name); }
@@ -133,6 +140,20 @@ TEST_F(LogFileOutputTest, OtherExtensionPacksIntoTheZipAndFindsItAgain)
     EXPECT_EQ(L"first run\r\nsecond run\r\n", Deciphered(L"app.CRP"));
 }
 
+// Without the zip library the log stays enciphered beside the configured path, and the next
+// start reads it from there.
+TEST_F(LogFileOutputTest, WithoutTheZipLibraryTheCrpStaysAndIsReadBack)
+{
+    CInfoZip::SetLibraryFolder(m_cache.Folder().c_str());   // no library there
+    { C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"kept"); }
+    EXPECT_FALSE(FileExists(Stored(L"nolib.ZIP")));
+    EXPECT_TRUE(FileExists(Stored(L"nolib.CRP")));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0);
+        EXPECT_EQ(L"kept\r\n", Text(ReadBytes(Working(L"nolib.LOG")).substr(2)));
+    }
+}
+
 TEST_F(LogFileOutputTest, ZipExtensionIsTheArchiveItself)
 {
     { C_BasicLog_LogOut_File out(Stored(L"pack.zip").c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"x"); }
@@ -218,6 +239,7 @@ TEST_F(LogFileOutputTest, CutBackBoundaries)
     struct Case { DWORD minimum, maximum; bool cut; };
     const Case cases[] = {
         {500, 500, false},   // minimum equal to maximum: never cut
+        {501, 501, false},
         {600, 500, false},   // minimum above maximum
         {0, 0, false},
         {101, 500, true},    // odd: rounded to whole code units
@@ -386,4 +408,62 @@ TEST(DelayedLogOutputTest, EightThreadsLoseNoLine)
     EXPECT_EQ(0, malformed);
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(kLines, next[t]) << "thread " << t;
+}
+
+TEST(DelayedLogOutputTest, StartingTheWriterIsAnnounced)
+{
+    LogTempFolder dir;
+    kvtest::DebugOutputCapture debug;
+    const std::wstring path = dir.Path(L"announced.log");
+    C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+    const std::string text = debug.Text();
+    EXPECT_NE(std::string::npos, text.find("*beginthread* tid=0x")) << text;
+    EXPECT_NE(std::string::npos, text.find(") C_BasicLog_LogOut_File_Delayed(filename=" +
+                                           std::string(path.begin(), path.end()) + ")\r\n")) << text;
+}
+
+
+// The file is a pipe that nobody reads, so the writer hangs in its write past the stop
+// time-out: its buffers stay alive until it has finished, then go.
+TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
+{
+    const std::wstring name = L"\\\\.\\pipe\\" + kvtest::UniqueName(L"kvstuck") + L".log";
+    HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    const LONG before = CDelayedLogBuffers::LiveCount();
+    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(300);
+    auto out = std::make_unique<C_BasicLog_LogOut_File_Delayed>(name.c_str(), LOG_ERR, 0, 0);
+    const std::wstring line(100000, L'x');
+    out->Write(LOG_ERR, line.c_str());
+    EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
+    const DWORD start = ::GetTickCount();
+    out.reset();
+    const DWORD waited = ::GetTickCount() - start;
+    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(0);
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 5000u);
+    EXPECT_EQ(before + 1, CDelayedLogBuffers::LiveCount());   // still the writer's
+
+    std::string received;
+    char piece[65536];
+    DWORD got = 0;
+    while (received.size() < 2 + (line.size() + 2) * 2 && ::ReadFile(server, piece, sizeof(piece), &got, nullptr))
+        received.append(piece, got);
+    for (int i = 0; i < 100 && CDelayedLogBuffers::LiveCount() != before; ++i)
+        ::Sleep(20);
+    EXPECT_EQ(before, CDelayedLogBuffers::LiveCount());
+    EXPECT_EQ(Utf16(line + L"\r\n"), received.substr(received.size() - (line.size() + 2) * 2));
+    ::CloseHandle(server);
+}
+
+TEST(LogFileWorkingFolderTest, DefaultIsTheInternetCacheFolder)
+{
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    wchar_t cache[MAX_PATH] = L"";
+    ASSERT_EQ(S_OK, ::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache));
+    EXPECT_EQ(std::wstring(cache) + L"\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
+    C_BasicLog_LogOut_File::SetWorkingFolder(L"C:\\somewhere");
+    EXPECT_EQ(L"C:\\somewhere\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
+    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
 }

@@ -572,4 +572,40 @@ TEST(StartupLoad, TheShippedPluginLoadsAndFailsLikeItsTestFlavour)
     }
 }
 
+// A log file set up at load is closed at unload, inside the loader's lock: the delayed
+// output's writer stops without waiting out its time-out (also when the host unloads so soon
+// that the writer never got to start), no buffered line is lost, and an enciphered log is
+// written.
+TEST(StartupLoad, ALogFileIsClosedAtUnload)
+{
+    struct Case { const char* delayed; const wchar_t* extension; };
+    for (const Case c : {Case{"0", L".log"}, Case{"1", L".log"}, Case{"1", L".CRP"}}) {
+        StartupTree tree;
+        const std::wstring title = tree.DataName();
+        const std::wstring log = tree.HostFolder() + title + c.extension;
+        SCOPED_TRACE(std::string(c.delayed) + std::string(log.begin(), log.end()));
+        tree.Prepare("[korvazel-overrides]\r\nlogging*logfile=" + std::string(log.begin(), log.end()) +
+                     "\r\nlogging*logdelayed=" + c.delayed + "\r\nlogging*loglevel=255\r\n");
+        const DWORD start = ::GetTickCount();
+        const RunResult run = tree.Run({L"logger"});
+        const DWORD took = ::GetTickCount() - start;
+        ASSERT_TRUE(run.loaded);
+        EXPECT_TRUE(run.unloaded);
+        EXPECT_LT(took, 8000u);
+        const std::string bytes = ReadFileBytes(log);
+        if (std::wstring(c.extension) == L".CRP") {
+            EXPECT_GT(bytes.size(), 28u);
+            const std::wstring working = SpecialFolder(CSIDL_INTERNET_CACHE) + L"\\" + title + L".LOG";
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(working.c_str()));
+            continue;
+        }
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(std::string("\xFF\xFE"), bytes.substr(0, 2));
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        EXPECT_NE(std::wstring::npos, text.find(L"   START OF NEW LOGGING INSTANCE\r\n"));
+        // The logger's last line, from its shutdown: buffered text is not lost at unload.
+        EXPECT_NE(std::wstring::npos, text.find(L"*locking* LOCKED"));
+    }
+}
+
 } // namespace
