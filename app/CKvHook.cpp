@@ -5,6 +5,7 @@
 
 #include <cwctype>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -19,11 +20,15 @@ struct HookState {
     std::map<std::wstring, KvMagicCallback> words;
 };
 
-// Built on first use: words may be registered from other globals' constructors.
+// Built on first use: words may be registered from other globals' constructors. Never destroyed
+// by the runtime: the application object's bases (the logger removing its word) reach it from
+// their destructors, which run after this file's statics would be gone. ~CKvHook, the last of
+// them, gives its memory back.
 HookState& State()
 {
-    static HookState state;
-    return state;
+    alignas(HookState) static unsigned char storage[sizeof(HookState)];
+    static HookState* const state = new (storage) HookState;
+    return *state;
 }
 
 std::wstring UpperCased(LPCWSTR word)
@@ -56,6 +61,9 @@ bool IsDown(int key)
 CKvHook::~CKvHook()
 {
     Unhook();
+    HookState& state = State();
+    std::map<std::wstring, KvMagicCallback>().swap(state.words);
+    std::wstring().swap(state.typed);
 }
 
 void CKvHook::AddMagic(LPCWSTR word, KvMagicCallback callback)
