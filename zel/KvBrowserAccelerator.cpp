@@ -4,6 +4,7 @@
 #include "classlib/CHandleT.h"
 #include "classlib/KvHostCall.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -99,4 +100,10 @@ size_t GetBrowserAcceleratorCount()
 BOOL IsBrowserAcceleratorHookInstalled()
 {
     return Registry().hook.IsValid();
+}
+
+BOOL IsBrowserAcceleratorRegistered(HWND browserWindow)
+{
+    const std::vector<HWND>& windows = Registry().windows;
+    return std::find(windows.begin(), windows.end(), browserWindow) != windows.end();
 }

@@ -18,6 +18,8 @@ void UnregisterBrowserAccelerator(HWND browserWindow);
 // consumes it (the whole MSG is zeroed, so nothing is dispatched).
 LRESULT CALLBACK BrowserAcceleratorHookProc(int code, WPARAM wParam, LPARAM lParam);
 
-// For the tests: the number of entries, and whether the hook is installed.
+// For the tests: the number of entries, whether the hook is installed, and whether the window
+// has an entry.
 size_t GetBrowserAcceleratorCount();
 BOOL IsBrowserAcceleratorHookInstalled();
+BOOL IsBrowserAcceleratorRegistered(HWND browserWindow);

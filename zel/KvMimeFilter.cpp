@@ -216,10 +216,14 @@ void CKvMimeFilter::SetEventSink(IUnknown* sink)
         for (CKvMimeFilter* instance : m_arrInstances)
             instance->ReleaseEventSink();
     }
-    ReleaseEventSink();
+    // The part gives back the reference it took here whatever reset_callback says: that
+    // setting is about the instances, and a counting owner would never be freed otherwise.
+    IUnknown* const previous = m_pEventSink;
     m_pEventSink = sink;
     if (sink)
         sink->AddRef();
+    if (previous)
+        previous->Release();
 }
 
 void CKvMimeFilter::ReleaseEventSink()

@@ -7,6 +7,7 @@
 #include "app/CKvException.h"
 #include "app/CRegistry.h"
 #include "logging/basic_log.h"
+#include "zel/KvBrowserAccelerator.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 
@@ -267,8 +268,11 @@ HRESULT CKvWebBrowser::Create(IUnknown* sink, HWND parent, const RECT* rect, LPC
     m_strTitle = title;
     m_hWndParent = parent;
     m_pParentWnd = parentWnd;
+    // Before the window exists: the owner registers the filter when it hears of the control.
+    SetEventSink(sink);
 
     if (!CreateEx(0, nullptr, m_strTitle, WindowStyle(false), *rect, parent, static_cast<UINT>(kControlId))) {
+        SetEventSink(nullptr);
         m_pEventSink.Release();
         return E_FAIL;
     }
@@ -315,14 +319,17 @@ void CKvWebBrowser::NotifyCreated()
 
 void CKvWebBrowser::RegisterAccelerator(IOleInPlaceActiveObject* object)
 {
-    // The registry of browser accelerators takes the control here; until it exists only the
-    // handle is kept for the unregistration.
-    if (object)
-        m_hWndAccelerator = m_hWnd;
+    if (!object)
+        return;
+    RegisterBrowserAccelerator(m_hWnd, object);
+    // The destructor may run after the window is gone: it unregisters by this handle.
+    m_hWndAccelerator = m_hWnd;
 }
 
 void CKvWebBrowser::UnregisterAccelerator()
 {
+    if (m_hWndAccelerator)
+        UnregisterBrowserAccelerator(m_hWndAccelerator);
     m_hWndAccelerator = nullptr;
 }
 
@@ -426,6 +433,8 @@ void CKvWebBrowser::DestroyBrowser()
         else
             m_wndBrowser.DestroyWindow();
     });
+    // No filter instance may tell the owner anything after this.
+    SetEventSink(nullptr);
     m_pEventSink.Release();
 }
 

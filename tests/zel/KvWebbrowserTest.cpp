@@ -582,7 +582,7 @@ TEST_F(BrowserEventTest, AnythingTheOwnerThrowsIsSwallowedAndTheInterfaceRelease
         EXPECT_EQ(owner.queries, 3);
         EXPECT_EQ(owner.releases, 3);
     }
-    EXPECT_EQ(owner.refs, 2);   // the browser's own reference, nothing leaked
+    EXPECT_EQ(owner.refs, 3);   // the browser's and its filter part's references, nothing leaked
     EXPECT_TRUE(LoggedContaining(L"CKvWebBrowser::OnDocumentComplete: an exception of the owner was dropped"));
 }
 
