@@ -1,6 +1,6 @@
 #pragma once
 // Plays the user who closes a window: a thread waits for a visible top-level window with the
-// title (of this process or another one on the same desktop) and posts it WM_CLOSE once.
+// title (of any process on the desktop, or only of the one given) and posts it WM_CLOSE once.
 #include <windows.h>
 
 #include <atomic>
@@ -10,10 +10,10 @@
 class WindowCloser
 {
 public:
-    WindowCloser(const wchar_t* title, DWORD timeoutMs)
-        : m_thread([this, title, timeoutMs] {
+    WindowCloser(const wchar_t* title, DWORD timeoutMs, DWORD processId = 0)
+        : m_thread([this, title, timeoutMs, processId] {
               for (DWORD waited = 0; waited < timeoutMs && !m_stop; waited += 20) {
-                  const HWND window = ::FindWindowW(nullptr, title);
+                  const HWND window = Find(title, processId);
                   if (window && ::IsWindowVisible(window)) {
                       ::GetWindowRect(window, &m_rect);
                       m_closed = true;
@@ -34,6 +34,18 @@ public:
     WindowCloser& operator=(const WindowCloser&) = delete;
 
     bool Closed() const { return m_closed; }
+
+    static HWND Find(const wchar_t* title, DWORD processId)
+    {
+        HWND window = nullptr;
+        while ((window = ::FindWindowExW(nullptr, window, nullptr, title)) != nullptr) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (processId == 0 || owner == processId)
+                return window;
+        }
+        return nullptr;
+    }
     const RECT& Rect() const { return m_rect; }
 
 private:

@@ -4,6 +4,8 @@
 #include "FakeCommunityHost.h"
 #include "RefuseWindows.h"
 #include "WindowCloser.h"
+
+#include <memory>
 #include "app/TestFiles.h"
 #include "flickr/KvCommunityVtbl.h"
 #include "support/PrivateCurrentUser.h"
@@ -137,7 +139,10 @@ struct ProgramRun
     std::string output;
 };
 
-ProgramRun RunProgram(std::wstring commandLine)
+// Runs the program to its end, or ends it after the time so that a hung program fails the test with
+// what it printed instead of holding it. With a title, a window of that title of the program (its
+// login dialog on a screen) is closed as its user would.
+ProgramRun RunProgram(std::wstring commandLine, const wchar_t* closeTitle = nullptr)
 {
     ProgramRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
@@ -157,11 +162,30 @@ ProgramRun RunProgram(std::wstring commandLine)
                                           &startup, &process);
     ::CloseHandle(writeEnd);
     if (started) {
-        char buffer[4096];
-        DWORD read = 0;
-        while (::ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-            run.output.append(buffer, read);
-        ::WaitForSingleObject(process.hProcess, 60000);
+        std::unique_ptr<WindowCloser> user;
+        if (closeTitle)
+            user.reset(new WindowCloser(closeTitle, 60000, process.dwProcessId));
+        constexpr ULONGLONG kLimitMs = 60000;
+        const ULONGLONG deadline = ::GetTickCount64() + kLimitMs;
+        for (;;) {
+            DWORD available = 0;
+            if (!::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr))
+                break;   // the program has ended and closed its end
+            if (available > 0) {
+                char buffer[4096];
+                DWORD read = 0;
+                if (!::ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) || read == 0)
+                    break;
+                run.output.append(buffer, read);
+            } else if (::GetTickCount64() >= deadline) {
+                run.output += "\n[the program did not end within 60 s and was ended]\n";
+                ::TerminateProcess(process.hProcess, 0xDEAD);
+                break;
+            } else {
+                ::Sleep(10);
+            }
+        }
+        ::WaitForSingleObject(process.hProcess, 10000);
         ::GetExitCodeProcess(process.hProcess, &run.exitCode);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
@@ -183,12 +207,8 @@ TEST_F(Road, TheSampleHostUploadsAndShowsTheResult)
     const std::wstring command = L"\"" + kvtest::BesideTestProgram(L"korvahost.exe") + L"\" --config \"" + config +
                                  L"\" --language EN --upload \"" + photo +
                                  L"\" --title \"A <b>\" --tags \"x;y\" --private";
-    ProgramRun first;
-    {
-        // On a screen the login dialog shows: the user closes it.
-        const WindowCloser user(L"flickr", 30000);
-        first = RunProgram(command);
-    }
+    // On a screen the login dialog shows: the user closes it.
+    const ProgramRun first = RunProgram(command, L"flickr");
     EXPECT_EQ(first.exitCode, 0u) << first.output;
     EXPECT_NE(first.output.find("upload result      : 0x00000000 (done)"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("photo id           : 00000003"), std::string::npos) << first.output;
@@ -198,7 +218,7 @@ TEST_F(Road, TheSampleHostUploadsAndShowsTheResult)
     EXPECT_EQ(Calls(service), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken", "upload"}));
 
     service.ClearLog();
-    const ProgramRun second = RunProgram(command);
+    const ProgramRun second = RunProgram(command, L"flickr");
     EXPECT_NE(second.output.find("photo id           : 00000004"), std::string::npos) << second.output;
     EXPECT_EQ(Calls(service), (std::vector<std::string>{"flickr.auth.checkToken", "upload"}));
     DeleteUsersRecord();
