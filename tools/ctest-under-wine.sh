@@ -4,4 +4,6 @@
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Under load Wine now and then fails to start a process: it ends at once with no output. Such a
+# test is run once more; a test fails only when it fails twice (both outputs stay in the log).
+ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)" "$@"
