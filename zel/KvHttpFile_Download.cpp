@@ -9,6 +9,7 @@
 
 #include "logging/basic_log.h"
 #include "zel/CKvDateParser.h"
+#include "zel/CKvInternetRequest.h"
 #include "zel/CKvNetworkStatistics.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
@@ -36,32 +37,9 @@ struct CWebUrl
     bool IsHttps() const { return service == AFX_INET_SERVICE_HTTPS; }
 };
 
-// The WinINet objects of one query or download, closed request first on every way out.
-struct CRemoteHandles
+// The WinINet objects of one query or download.
+struct CRemoteHandles : CKvInternetRequest
 {
-    ~CRemoteHandles() { Close(); }
-
-    void Close()
-    {
-        if (request)
-            request->Close();
-        request.reset();
-        if (connection)
-            connection->Close();
-        connection.reset();
-        if (session)
-            session->Close();
-        session.reset();
-    }
-
-    // A session with the module's agent and the configured connect time-out and retries.
-    void Open(const CString& agent)
-    {
-        session.reset(new CInternetSession(agent, 1, PRE_CONFIG_INTERNET_ACCESS));
-        session->SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(GetTransferTimeout()));
-        session->SetOption(INTERNET_OPTION_CONNECT_RETRIES, static_cast<DWORD>(GetTransferRetries()));
-    }
-
     // A GET on its own request handle, so that the send and receive time-outs hold for the
     // answer's headers and body alike (a stalled server ends the transfer). FALSE for a URL
     // that is not http or https. WinINet failures throw.
@@ -75,16 +53,10 @@ struct CRemoteHandles
         connection.reset(session->GetHttpConnection(parts.server, parts.port));
         request.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, parts.object, nullptr, 1, nullptr, nullptr,
                                               flags | INTERNET_FLAG_EXISTING_CONNECT));
-        const DWORD timeout = static_cast<DWORD>(GetTransferTimeout());
-        request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, timeout);
-        request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
+        SetRequestTimeouts();
         request->SendRequest(headers);
         return true;
     }
-
-    std::unique_ptr<CInternetSession> session;
-    std::unique_ptr<CHttpConnection> connection;
-    std::unique_ptr<CHttpFile> request;
 };
 
 // The size of an answer without "Content-Length", read through and dropped; 0 when it is
@@ -234,7 +206,7 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
     try {
         job.buffer.assign(static_cast<size_t>(GetTransferBufferSize()), 0);
         job.statistics.Reset();
-        job.remote.Open(m_strUserAgent);
+        job.remote.OpenSession(m_strUserAgent);
     } catch (CInternetException* e) {
         LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
         e->Delete();
@@ -443,7 +415,7 @@ HRESULT CKvHttpFile::QueryRemoteFileStatus(CString& url, CFileStatus* status, CD
         return E_INVALIDARG;
     return FailOnException([&]() -> HRESULT {
         CRemoteHandles remote;
-        remote.Open(m_strUserAgent);
+        remote.OpenSession(m_strUserAgent);
         if (!remote.SendGet(url, kDownloadFlags, CString()))
             return E_FAIL;
         DWORD code = 0;
@@ -471,7 +443,7 @@ HRESULT CKvHttpFile::QueryRemoteInfo(CString& url, CFileStatus* status, CStringA
         return E_INVALIDARG;
     return FailOnException([&]() -> HRESULT {
         CRemoteHandles remote;
-        remote.Open(m_strUserAgent);
+        remote.OpenSession(m_strUserAgent);
         CWebUrl parts;
         if (!parts.Parse(url))
             return E_FAIL;

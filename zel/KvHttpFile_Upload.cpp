@@ -13,6 +13,7 @@
 #include "logging/basic_log.h"
 #include "res/resource.h"
 #include "zel/CFile64.h"
+#include "zel/CKvInternetRequest.h"
 #include "zel/CKvNetworkStatistics.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
@@ -102,28 +103,17 @@ bool IsAllowedRedirect(const CString& from, const CString& to)
 
 // The handles of one upload, closed in this order on every path: request, connection,
 // session, file.
-class CKvHttpFile::CUploadRequest
+class CKvHttpFile::CUploadRequest : public CKvInternetRequest
 {
 public:
     ~CUploadRequest()
     {
-        if (request)
-            request->Close();
-        request.reset();
-        if (connection)
-            connection->Close();
-        connection.reset();
-        if (session)
-            session->Close();
-        session.reset();
+        Close();
         file.Abort();
     }
 
     CFile64 file;
     ULONGLONG fileSize = 0;
-    std::unique_ptr<CInternetSession> session;
-    std::unique_ptr<CHttpConnection> connection;
-    std::unique_ptr<CHttpFile> request;
     CComPtr<IStream> answer;
     IStream** out = nullptr;
 };
@@ -234,18 +224,14 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
             return E_FAIL;
         }
 
-        upload.session.reset(new CInternetSession(m_strUserAgent, 1, PRE_CONFIG_INTERNET_ACCESS));
-        upload.session->SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, static_cast<DWORD>(GetTransferTimeout()));
-        upload.session->SetOption(INTERNET_OPTION_CONNECT_RETRIES, static_cast<DWORD>(GetTransferRetries()));
+        upload.OpenSession(m_strUserAgent);
         upload.connection.reset(upload.session->GetHttpConnection(parts.server, parts.port));
         upload.request.reset(upload.connection->OpenRequest((flags & kUploadPut) ? CHttpConnection::HTTP_VERB_PUT
                                                                                   : CHttpConnection::HTTP_VERB_POST,
                                                             parts.object, nullptr, 1, nullptr, nullptr, requestFlags));
         // A stalled server must end the upload; the connect time-out alone does not (Wine
         // ignores it), and these hold only when set on the request.
-        const DWORD timeout = static_cast<DWORD>(GetTransferTimeout());
-        upload.request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, timeout);
-        upload.request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
+        upload.SetRequestTimeouts();
 
         upload.fileSize = upload.file.GetLength64();
         if (upload.fileSize == CFile64::kLengthFailed) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "classlib/KvHostCall.h"
 #include "logging/basic_log.h"
 #include "zel/KvComCreate.h"
 #include "zel/KvGlobal.h"
@@ -58,25 +59,6 @@ const BindStringName kLoggedBindStrings[] = {
 bool ForgetsSinkWithoutRelease()
 {
     return _wtoi(KvReadSetting(L"main", L"reset_callback", L"1")) != 0;
-}
-
-// No exception leaves a COM method.
-template <typename Call>
-HRESULT Guarded(Call call)
-{
-    try {
-        return call();
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return E_OUTOFMEMORY;
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
 }
 
 // A filter instance made by a factory: stand-alone, or aggregated by an outer object.
@@ -170,7 +152,7 @@ CString CKvMimeFilter::GetXmlMimeTypes()
 
 HRESULT CKvMimeFilter::Register(CString mimeTypes, CString protocols)
 {
-    return Guarded([&] {
+    return KvHostCall([&] {
         if (m_bRegistered || !m_pSession)
             return E_FAIL;
         CStringArray types;
@@ -191,7 +173,7 @@ HRESULT CKvMimeFilter::Register(CString mimeTypes, CString protocols)
 
 HRESULT CKvMimeFilter::Unregister()
 {
-    return Guarded([&] {
+    return KvHostCall([&] {
         if (!m_bRegistered || !m_pSession)
             return E_FAIL;
         CStringArray types;
@@ -241,7 +223,7 @@ HRESULT CKvMimeFilter::CreateObject(IUnknown* outer, IUnknown* sink, CKvMimeFilt
     *out = nullptr;
     if (outer && iid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    return Guarded([&] {
+    return KvHostCall([&] {
         CMimeFilterObject* object = new (std::nothrow) CMimeFilterObject(outer);
         if (!object)
             return E_OUTOFMEMORY;
@@ -327,7 +309,7 @@ HRESULT CKvMimeFilter::Start(LPCWSTR, IInternetProtocolSink* sink, IInternetBind
                              HANDLE_PTR reserved)
 {
     m_grfPI = flags;
-    return Guarded([&] {
+    return KvHostCall([&] {
         if (!(flags & PI_FILTER_MODE) || !reserved) {
             LogRequestData(bindInfo);
             return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
@@ -401,7 +383,7 @@ HRESULT CKvMimeFilter::NotifyMimeBegin(ULONGLONG total)
 
 HRESULT CKvMimeFilter::Continue(PROTOCOLDATA* data)
 {
-    return Guarded([&] {
+    return KvHostCall([&] {
         const HRESULT hr = m_pNextProtocol ? m_pNextProtocol->Continue(data) : E_FAIL;
         if (m_bReadPending) {
             StoreChunk(m_chunk, m_nChunkLength);
@@ -418,7 +400,7 @@ HRESULT CKvMimeFilter::Abort(HRESULT reason, DWORD options)
 
 HRESULT CKvMimeFilter::Terminate(DWORD options)
 {
-    return Guarded([&] {
+    return KvHostCall([&] {
         m_pOutgoingSink.Release();
         const HRESULT hr = m_pNextProtocol ? m_pNextProtocol->Terminate(options) : E_FAIL;
         if (CComPtr<IKvNotifyMimeEvents> events = EventSinkAs<IKvNotifyMimeEvents>()) {
@@ -466,7 +448,7 @@ HRESULT CKvMimeFilter::ReportProgress(ULONG status, LPCWSTR text)
 
 HRESULT CKvMimeFilter::ReportData(DWORD flags, ULONG progress, ULONG progressMax)
 {
-    return Guarded([&] {
+    return KvHostCall([&] {
         if (m_nBytesTotal == 0 && progressMax != 0) {
             m_nBytesTotal = progressMax;
             NotifyMimeBegin(m_nBytesTotal);
