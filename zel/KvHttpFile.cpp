@@ -7,6 +7,7 @@
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
+#include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
 namespace {

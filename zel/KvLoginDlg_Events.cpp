@@ -4,6 +4,7 @@
 #include "classlib/CEventArgs.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
+#include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
 #include <algorithm>

@@ -15,6 +15,11 @@ bool IsTokenName(LPCWSTR qualifiedName, int length);
 void MaskAnswerText(CString& text);
 CString MaskedAnswerText(const CString& text);
 
+// Replaces each character of the values of "auth_token=" and "frob=" parameters (any case; in a
+// URL or an answer's text) by an asterisk, so that a logged copy shows neither the user's token
+// nor the one-time frob that is exchanged for one.
+void MaskTokenParameters(CString& text);
+
 // Cookie values of "Set-Cookie" and "Cookie" header lines (attributes such as Path stay).
 void MaskCookieHeaders(CString& headers);
 

@@ -17,11 +17,6 @@ UINT EscapeXmlText(CString& text);
 CStringA AnsiToUtf8String(const char* text);   // text in the system ANSI code page
 CStringA WideToUtf8String(LPCWSTR text);
 
-// Replaces each character of the values of "auth_token=" and "frob=" parameters (any case; in a
-// URL or an answer's text) by an asterisk, so that a logged copy shows neither the user's token
-// nor the one-time frob that is exchanged for one.
-void MaskTokenParameters(CString& text);
-
 // The text of a BSTR up to its first NUL; NULL gives an empty text. The BSTR stays the caller's.
 CString BstrToCString(BSTR text);
 

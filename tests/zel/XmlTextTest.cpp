@@ -1,4 +1,5 @@
 // The text helpers of the XML code: escaping, UTF-8 bytes, BSTR text and the DTD scan.
+#include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
 #include "classlib/classlib.h"
