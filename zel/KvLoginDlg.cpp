@@ -260,7 +260,8 @@ BOOL CKvLoginDlg::OnInitDialog()
         m_wndSecureIcon.SetBitmap(m_secureBitmap);
 
     m_wndStatus.ShowWindow(SW_SHOWNORMAL);
-    m_wndSecureIcon.ShowWindow(SW_SHOWNORMAL);
+    // The mark claims a secure page: none is known before a navigation reports one.
+    ShowSecureIcon(m_bSecure);
     if (const HWND check = ::GetDlgItem(m_hWnd, IDC_LOGIN_CHECK))
         ::ShowWindow(check, SW_HIDE);
     if (const HWND close = ::GetDlgItem(m_hWnd, IDCLOSE))

@@ -396,6 +396,44 @@ TEST_F(LoginDlgTest, ANewWindowIsOpenedByTheDialogsOwnBrowserAndItsUrlFreedWhenU
     EXPECT_EQ(dialog.GetPendingNavigationCount(), 0u);
 }
 
+TEST_F(LoginDlgTest, TheSecureMarkShowsOnlyOnASecurePageFromTheStart)
+{
+    struct Case { LPCWSTR page; bool marked; };
+    const Case cases[] = {
+        {L"http://127.0.0.1:1/start", false},
+        {L"https://127.0.0.1:1/start", true},
+        {L"HTTPS://127.0.0.1:1/start", true},
+        {L"about:blank", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.page)));
+        CKvLoginDlg dialog(nullptr, c.page, kLoginSize, L"T", TRUE, FALSE, FALSE);
+        ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+        const HWND mark = ::GetDlgItem(dialog.m_hWnd, IDC_LOGIN_SECURE_MARK);
+        auto shown = [&] { return (::GetWindowLongPtrW(mark, GWL_STYLE) & WS_VISIBLE) != 0; };
+        // Before any page has loaded, nothing is known to be secure; showing the window does
+        // not change that.
+        EXPECT_FALSE(shown());
+        dialog.ShowWindow(SW_SHOWNORMAL);
+        PumpUntil([] { return false; }, 100);
+        EXPECT_FALSE(shown());
+
+        // The page completes as the browser reports it.
+        FakeBrowser source;
+        FakeDocument document;
+        source.document = &document;
+        CComBSTR address(c.page);
+        VARIANT url = BstrArg(address);
+        FireEvent(dialog.GetBrowserWindow().GetBrowserControl(), DISPID_DOCUMENTCOMPLETE,
+                  {DispatchArg(&source), VariantRefArg(&url)});
+        EXPECT_EQ(dialog.IsSecure() != FALSE, c.marked);
+        EXPECT_EQ(shown(), c.marked);
+        dialog.SendMessage(WM_SIZE, SIZE_RESTORED, 0);
+        EXPECT_EQ(shown(), c.marked);
+        dialog.DestroyWindow();
+    }
+}
+
 TEST_F(LoginDlgTest, APageClosingItsWindowIsCancelledAndEndsTheDialog)
 {
     CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
