@@ -2,6 +2,7 @@
 
 #include "classlib/AfxMessageBox.h"
 #include "classlib/CInvalidArgException.h"
+#include "classlib/ClasslibPrompts.h"
 #include "classlib/CString.h"
 #include "classlib/CWnd.h"
 
@@ -100,7 +101,7 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value)
     }
     UINT parsed = 0;
     if (!AfxParseUnsigned(ControlText(control), parsed)) {
-        AfxMessageBox(L"Enter a whole number of 0 or more.", MB_ICONEXCLAMATION);
+        AfxMessageBox(AfxLoadPrompt(AFX_IDP_PARSE_UNSIGNED, L"Enter a whole number of 0 or more."), MB_ICONEXCLAMATION);
         dx->Fail();
     }
     value = parsed;

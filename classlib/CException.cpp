@@ -2,6 +2,7 @@
 
 #include "classlib/AfxMessageBox.h"
 #include "classlib/CString.h"
+#include "classlib/ClasslibPrompts.h"
 
 #include <cwchar>
 #include <new>
@@ -60,7 +61,7 @@ int CException::ReportError(UINT type, UINT messageId)
         return AfxMessageBox(text, type);
     if (messageId != 0)
         return AfxMessageBox(messageId, type);
-    return AfxMessageBox(L"No error message is available.", type);
+    return AfxMessageBox(AfxLoadPrompt(AFX_IDP_NO_ERROR_MESSAGE, L"No error message is available."), type);
 }
 
 BOOL CException::CopyErrorText(LPCWSTR text, LPWSTR error, UINT maxError, PUINT helpContext) noexcept

@@ -1,5 +1,7 @@
 #include "classlib/CFileException.h"
 
+#include "classlib/ClasslibPrompts.h"
+
 namespace {
 
 LPCWSTR CauseFormat(int cause)
@@ -35,7 +37,10 @@ BOOL CFileException::GetErrorMessage(LPWSTR error, UINT maxError, PUINT helpCont
     if (!error || maxError == 0)
         return FALSE;
     CString text;
-    text.Format(CauseFormat(m_cause), m_strFileName.IsEmpty() ? L"an unnamed file" : m_strFileName.GetString());
+    // A cause the table does not know reads as the generic one.
+    const int cause = (m_cause >= none && m_cause <= endOfFile) ? m_cause : static_cast<int>(genericException);
+    const CString name = m_strFileName.IsEmpty() ? AfxLoadPrompt(AFX_IDP_FILE_UNNAMED, L"an unnamed file") : m_strFileName;
+    text.Format(AfxLoadPrompt(AFX_IDP_FILE_CAUSE_FIRST + static_cast<UINT>(cause), CauseFormat(cause)), name.GetString());
     return CopyErrorText(text, error, maxError, helpContext);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "classlib/CFileException.h"
+#include "classlib/ClasslibPrompts.h"
 #include "classlib/FormatCheck.h"
 #include "res/resource.h"
 
@@ -127,6 +129,12 @@ const std::vector<StringUse>& StringUses()
         };
         for (UINT id = IDS_USERDATA_SERVICE_FIRST; id <= IDS_USERDATA_SERVICE_LAST; ++id)
             list.push_back({id, none});
+        // The class library's prompts.
+        list.push_back({AFX_IDP_PARSE_UNSIGNED, none});
+        list.push_back({AFX_IDP_NO_ERROR_MESSAGE, none});
+        list.push_back({AFX_IDP_FILE_UNNAMED, none});
+        for (UINT cause = CFileException::none; cause <= CFileException::endOfFile; ++cause)
+            list.push_back({AFX_IDP_FILE_CAUSE_FIRST + cause, text});
         return list;
     }();
     return uses;

@@ -177,6 +177,14 @@ std::vector<std::wstring> KeyboardGaps(HWND dialog)
     return gaps;
 }
 
+// Alt and the letter through the dialog's keyboard handling; the window that has the focus then.
+HWND PressMnemonic(HWND dialog, wchar_t letter)
+{
+    MSG message = {dialog, WM_SYSCHAR, static_cast<WPARAM>(letter), 0x20000000, 0, {}};   // Alt down
+    ::IsDialogMessageW(dialog, &message);
+    return ::GetFocus();
+}
+
 std::vector<std::wstring> TextsOf(HWND dialog)
 {
     std::vector<std::wstring> texts = {TextOf(dialog)};
@@ -193,6 +201,22 @@ void Look(CWnd& dialog, const std::wstring& name)
     PumpUntil([] { return false; }, 300);
     kvtest::SaveScreenWhenAsked(name);
 }
+
+// The application object over a private user's profile: where the Internet settings live.
+class CProfiledApp
+{
+public:
+    CProfiledApp()
+    {
+        m_app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
+        m_app.SetProfileName(CKorvaZELApp::kProfileName);
+    }
+    bool Redirected() const { return m_user.Redirected(); }
+
+private:
+    PrivateCurrentUser m_user;
+    CKorvaZELApp m_app;
+};
 
 // Once a dialog box of the thread shows, saves the screen (when asked) and cancels the box;
 // gives up after a bound, so that no run waits on a window.
@@ -245,18 +269,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(resources.Loaded());
-        ASSERT_TRUE(user.Redirected());
+        ASSERT_TRUE(app.Redirected());
         ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-        app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
-        app.SetProfileName(CKorvaZELApp::kProfileName);
     }
     void TearDown() override { ::OleUninitialize(); }
 
     std::wstring Name(const wchar_t* dialog) const { return std::wstring(dialog) + L"-" + GetParam(); }
 
     ScopedResourceLibrary resources{(std::wstring(L"korvazel_res-") + GetParam() + L".dll").c_str()};
-    PrivateCurrentUser user;
-    CKorvaZELApp app;
+    CProfiledApp app;
 };
 
 constexpr SIZE kLoginSize = {800, 600};
@@ -301,6 +322,17 @@ TEST_P(DialogLooks, TheInternetSettingsShowEveryTextAndEveryFieldIsReachedByKeyb
     Look(dialog, Name(L"settings"));
     EXPECT_EQ(TextsThatDoNotFit(dialog.m_hWnd), std::vector<std::wstring>{});
     EXPECT_EQ(KeyboardGaps(dialog.m_hWnd), std::vector<std::wstring>{});
+
+    // Alt and each field's letter take the focus there, as the dialog's keyboard handling does.
+    HWND previous = nullptr;
+    for (HWND child : ChildrenOf(dialog.m_hWnd)) {
+        if (TakesInput(child) && previous) {
+            ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDCANCEL));
+            EXPECT_TRUE(PressMnemonic(dialog.m_hWnd, MnemonicOf(TextOf(previous))) == child)
+                << "field " << ::GetDlgCtrlID(child);
+        }
+        previous = child;
+    }
     dialog.DestroyWindow();
 }
 
@@ -333,10 +365,8 @@ TEST_P(DialogLooks, TheSaveLogDialogOffersItsFiltersInTheLanguage)
 TEST(DialogLanguages, EveryTextOfTheDialogsIsTranslated)
 {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    PrivateCurrentUser user;
-    CKorvaZELApp app;
-    app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
-    app.SetProfileName(CKorvaZELApp::kProfileName);
+    CProfiledApp app;
+    ASSERT_TRUE(app.Redirected());
     // The same in both languages: what is no word, and what German says alike.
     const std::set<std::wstring> alike = {L"", L"OK", L"32768", L"3", L"20000", L"250"};
     std::map<std::wstring, std::vector<std::wstring>> texts;
@@ -362,6 +392,40 @@ TEST(DialogLanguages, EveryTextOfTheDialogsIsTranslated)
             EXPECT_NE(texts[L"EN"][i], texts[L"DE"][i]);
     }
     ::OleUninitialize();
+}
+
+TEST(DialogLanguages, TheClassLibrarysPromptsComeInTheLanguage)
+{
+    CProfiledApp app;
+    ASSERT_TRUE(app.Redirected());
+    std::vector<std::wstring> boxes;
+    KvSeams::SetMessageBoxHook([&](HWND, LPCWSTR text, LPCWSTR, UINT) {
+        boxes.push_back(text ? text : L"");
+        return IDOK;
+    });
+    std::map<std::wstring, std::vector<std::wstring>> shown;
+    for (const wchar_t* language : kLanguages) {
+        ScopedResourceLibrary resources((std::wstring(L"korvazel_res-") + language + L".dll").c_str());
+        ASSERT_TRUE(resources.Loaded());
+        boxes.clear();
+        // A field left empty in the Internet settings, then OK.
+        CKvInternetSettings settings(nullptr);
+        ASSERT_TRUE(settings.Create(IDD_INTERNET_SETTINGS));
+        ::SetDlgItemTextW(settings.m_hWnd, IDC_INET_RETRIES, L"");
+        settings.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        settings.DestroyWindow();
+        // A log that cannot be saved where the user chose.
+        CKvLogger logger;
+        SaveLogExport(logger.GetRingBuffer(), L"Z:\\no-such-folder-here\\korvazel.log", TRUE);
+        ASSERT_GE(boxes.size(), 2u);
+        shown[language] = {boxes.front(), boxes.back()};
+    }
+    KvSeams::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(shown[L"EN"][0], L"Enter a whole number of 0 or more.");
+    EXPECT_EQ(shown[L"DE"][0], L"Bitte geben Sie eine ganze Zahl ab 0 ein.");
+    EXPECT_NE(shown[L"EN"][1].find(L"korvazel.log"), std::wstring::npos);
+    EXPECT_NE(shown[L"DE"][1].find(L"korvazel.log"), std::wstring::npos);
+    EXPECT_NE(shown[L"DE"][1], shown[L"EN"][1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLooks, ::testing::ValuesIn(kLanguages),
