@@ -312,6 +312,11 @@ TEST_P(DialogLooks, TheLoginStatusTextStartsClearOfTheSecureMarkAndFits)
     EXPECT_EQ(TextsThatDoNotFit(dialog.m_hWnd), std::vector<std::wstring>{});
     // The browser is reached by tab.
     EXPECT_NE(StyleOf(dialog.GetBrowserWindow().m_hWnd) & WS_TABSTOP, 0u);
+
+    // Made narrower than its text, the line stays one line beside the mark and ends in an ellipsis.
+    dialog.SetWindowPos(nullptr, 0, 0, 300, 300, SWP_NOMOVE | SWP_NOZORDER);
+    Look(dialog, Name(L"login-narrow"));
+    EXPECT_NE(StyleOf(status) & SS_ENDELLIPSIS, 0u);
     dialog.DestroyWindow();
 }
 
