@@ -83,6 +83,7 @@ void SaveScreenWhenAsked(const std::wstring& name)
         return;
     if (folder.back() != L'\\' && folder.back() != L'/')
         folder += L'\\';
+    ::CreateDirectoryW(folder.c_str(), nullptr);   // an existing folder is no failure
     SaveScreenImage(folder + name + L".bmp");
 }
 

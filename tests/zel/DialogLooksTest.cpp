@@ -1,6 +1,6 @@
 // The dialogs as their user meets them, in every language: texts that fit their controls, the
 // login dialog's status text clear of its secure-page mark, every field reachable by keyboard
-// (tab stop and a mnemonic of its own), and every label translated. Measured with the
+// (tab stop and a mnemonic of its own), every label and prompt translated. Measured with the
 // controls' fonts, never from pixels. With KV_SCREENSHOT_DIR set, each dialog's screen is also
 // saved there for a person to look at.
 #include "BrowserTestSupport.h"
@@ -8,6 +8,7 @@
 #include "app/CKorvaZELApp.h"
 #include "app/ScopedResourceLibrary.h"
 #include "classlib/CFileDialog.h"
+#include "classlib/CHandleT.h"
 #include "classlib/Seams.h"
 #include "logging/CKvLogger.h"
 #include "logging/ShowSaveLogDialog.h"
@@ -218,13 +219,14 @@ private:
     CKorvaZELApp m_app;
 };
 
-// Once a dialog box of the thread shows, saves the screen (when asked) and cancels the box;
-// gives up after a bound, so that no run waits on a window.
+// Each dialog box of the thread that shows meanwhile, other than the one it was told to leave:
+// the screen saved (when asked; the first as <name>, the next ones as <name>-2 ...) and the box
+// cancelled. Gives up after a bound, so that no run waits on a window.
 class CLookAndCancel
 {
 public:
-    CLookAndCancel(DWORD thread, std::wstring name)
-        : m_worker([this, thread, name] { Run(thread, name); }) {}
+    CLookAndCancel(DWORD thread, std::wstring name, HWND leave = nullptr)
+        : m_leave(leave), m_worker([this, thread, name] { Run(thread, name); }) {}
     ~CLookAndCancel()
     {
         m_stop = true;
@@ -234,10 +236,11 @@ public:
     CLookAndCancel& operator=(const CLookAndCancel&) = delete;
 
 private:
-    static BOOL CALLBACK FindBox(HWND window, LPARAM found)
+    static BOOL CALLBACK FindBox(HWND window, LPARAM self)
     {
-        if (Is(window, L"#32770") && (StyleOf(window) & WS_VISIBLE)) {
-            *reinterpret_cast<HWND*>(found) = window;
+        CLookAndCancel& look = *reinterpret_cast<CLookAndCancel*>(self);
+        if (window != look.m_leave && Is(window, L"#32770") && (StyleOf(window) & WS_VISIBLE)) {
+            look.m_box = window;
             return FALSE;
         }
         return TRUE;
@@ -245,20 +248,27 @@ private:
     void Run(DWORD thread, const std::wstring& name)
     {
         const DWORD start = ::GetTickCount();
+        int seen = 0;
         while (!m_stop && ::GetTickCount() - start < 15000) {
-            HWND box = nullptr;
-            ::EnumThreadWindows(thread, &FindBox, reinterpret_cast<LPARAM>(&box));
-            if (box) {
-                ::Sleep(800);   // let it paint
-                kvtest::SaveScreenWhenAsked(name);
-                ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-                ::PostMessageW(box, WM_CLOSE, 0, 0);
-                return;
+            m_box = nullptr;
+            ::EnumThreadWindows(thread, &FindBox, reinterpret_cast<LPARAM>(this));
+            const HWND box = m_box;
+            if (!box) {
+                ::Sleep(50);
+                continue;
             }
-            ::Sleep(50);
+            ::Sleep(800);   // let it paint
+            ++seen;
+            kvtest::SaveScreenWhenAsked(seen == 1 ? name : name + L"-" + std::to_wstring(seen));
+            ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            ::PostMessageW(box, WM_CLOSE, 0, 0);
+            for (int i = 0; i < 100 && ::IsWindow(box) && (StyleOf(box) & WS_VISIBLE); ++i)
+                ::Sleep(50);
         }
     }
 
+    const HWND m_leave;
+    HWND m_box = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_worker;
 };
@@ -329,6 +339,13 @@ TEST_P(DialogLooks, TheInternetSettingsShowEveryTextAndEveryFieldIsReachedByKeyb
     EXPECT_EQ(KeyboardGaps(dialog.m_hWnd), std::vector<std::wstring>{});
 
     // Alt and each field's letter take the focus there, as the dialog's keyboard handling does.
+    if (!kvtest::ScreenImageFolder().empty()) {
+        // For a person to look at: the prompt for a field left empty.
+        CLookAndCancel look(::GetCurrentThreadId(), Name(L"settings-prompt"), dialog.m_hWnd);
+        ::SetDlgItemTextW(dialog.m_hWnd, IDC_INET_RETRIES, L"");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+
     HWND previous = nullptr;
     for (HWND child : ChildrenOf(dialog.m_hWnd)) {
         if (TakesInput(child) && previous) {
@@ -431,6 +448,31 @@ TEST(DialogLanguages, TheClassLibrarysPromptsComeInTheLanguage)
     EXPECT_NE(shown[L"EN"][1].find(L"korvazel.log"), std::wstring::npos);
     EXPECT_NE(shown[L"DE"][1].find(L"korvazel.log"), std::wstring::npos);
     EXPECT_NE(shown[L"DE"][1], shown[L"EN"][1]);
+}
+
+TEST(ScreenImage, IsABitmapFileOfTheScreensSize)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    wchar_t path[MAX_PATH] = L"";
+    ::GetTempPathW(MAX_PATH, folder);
+    ::GetTempFileNameW(folder, L"kvs", 0, path);
+    ASSERT_TRUE(kvtest::SaveScreenImage(path));
+    std::vector<BYTE> bytes(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER));
+    CFileHandle file(::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr));
+    const DWORD size = ::GetFileSize(file, nullptr);
+    file.Close();
+    ::DeleteFileW(path);
+    const auto* head = reinterpret_cast<const BITMAPFILEHEADER*>(bytes.data());
+    const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(bytes.data() + sizeof(BITMAPFILEHEADER));
+    EXPECT_EQ(head->bfType, 0x4D42);
+    EXPECT_EQ(head->bfSize, size);
+    EXPECT_EQ(info->biWidth, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(info->biHeight, ::GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(info->biBitCount, 24);
+    EXPECT_EQ(head->bfOffBits + info->biSizeImage, size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLooks, ::testing::ValuesIn(kLanguages),
