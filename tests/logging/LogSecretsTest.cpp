@@ -3,6 +3,7 @@
 // and holders on several threads at once.
 #include "logging/C_BasicLog_Secret.h"
 #include "logging/C_BasicLog_Secrets.h"
+#include "logging/C_BasicLog_Scope.h"
 #include "RecordingOutput.h"
 
 #include <algorithm>
@@ -98,11 +99,12 @@ TEST_F(LogSecrets, ScopeEntriesKeptForLaterAreMaskedToo)
 {
     C_BasicLog_Secret secret;
     secret.Set(L"tok-123");
-    CString keep;
     out.level = LOG_ERR;
-    va_list none{};
-    log.WriteV(LOG_DEBUG, L"entry tok-123", none, &keep);
-    EXPECT_EQ(keep, CString(L"entry *******"));
+    {
+        C_BasicLog_Scope scope(LOG_DEBUG, &log, L"entry %s", L"tok-123");
+        scope.SetExit(LOG_ERR, L"exit %s", L"tok-123");
+    }
+    EXPECT_EQ(out.Texts(), (std::vector<std::wstring>{L"\tentry *******", L"\texit *******"}));
 }
 
 // Writers log a held value while other threads add and drop values of their own: the held value
