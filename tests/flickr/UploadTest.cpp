@@ -151,6 +151,10 @@ TEST_F(Upload, TheServiceReceivesTheTextsWhole)
     const FieldCase cases[] = {
         {L"&" + std::wstring(254, L'a'), L"", L"", "title", L"&" + std::wstring(254, L'a')},
         {L"&" + std::wstring(249, L'b') + smile, L"", L"", "title", L"&" + std::wstring(249, L'b') + smile},
+        // With the line and the product these fill their fields to the last place.
+        {L"t", L"&" + std::wstring(1022 - kLine.size(), L'd'), L"", "description",
+         L"&" + std::wstring(1022 - kLine.size(), L'd') + kLine},
+        {L"t", L"", L"&" + std::wstring(235, L'g'), "tags", L"&" + std::wstring(235, L'g') + L" Korva Photo Studio"},
         {L"t", L"", L"sample;korva \"sample host\"", "tags",
          L"sample korva   Korva Photo Studio \"sample host\""},
         // Prepared already: the item's list is only turned into the form's.
