@@ -1,5 +1,6 @@
 #include "app/KvErrorText.h"
 
+#include "logging/C_BasicLog_Secrets.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 
@@ -61,6 +62,8 @@ CString Message(KvFormatting::ArgKinds kinds, UINT defaultId, UINT messageId, ..
         LogMismatch(messageId, format);
         text = format.Left(static_cast<int>(MaxTextLength));
     }
+    // The arguments may be a service's text that echoes a secret: the box shows it masked.
+    C_BasicLog_Secrets::Mask(text);
     return text;
 }
 

@@ -14,7 +14,7 @@ CString SourceFileName(LPCTSTR path);
 
 // String resource messageId formatted with the arguments; messageId 0 gives string defaultId as
 // it stands. A string the resource library lacks gives an empty text; one whose placeholders do
-// not fit the arguments is logged and kept unformatted.
+// not fit the arguments is logged and kept unformatted. Held secrets are masked in it.
 CString Message(KvFormatting::ArgKinds kinds, UINT defaultId, UINT messageId, ...);
 
 // The detail line from string detailId with (version, code, file, line); an empty version shows

@@ -1,8 +1,10 @@
 // Log throughput: lines per second through the multiplier into the ring buffer, one thread and
-// eight, and the cost of a call whose level is disabled; spdlog's ring-buffer sink side by side.
+// eight, and the cost of a call whose level is disabled, also while secrets are held for masking;
+// spdlog's ring-buffer sink side by side.
 #include "logging/basic_log.h"
 #include "logging/C_BasicLog_LogOut_Multiplier.h"
 #include "logging/C_BasicLog_LogOut_RingBuffer.h"
+#include "logging/C_BasicLog_Secret.h"
 
 #include <windows.h>
 #include <algorithm>
@@ -113,6 +115,18 @@ int main()
                            thread, 17L);
     };
 
+    // The same while the values of three secrets are held, as the plug-in holds them after a
+    // sign-in (token, shared secret, frob): every message is searched for them.
+    auto holding = [](const std::function<void(int, long)>& write) {
+        return [write](int thread, long count) {
+            C_BasicLog_Secret token, secret, frob;
+            token.Set(L"72157600000000000-0123456789abcdef");
+            secret.Set(L"0123456789abcdef");
+            frob.Set(L"72157600000000000-fedcba9876543210-000000");
+            write(thread, count);
+        };
+    };
+
     std::vector<Subject> subjects;
     subjects.push_back({"basic_log multiplier+ring", ours, oursDisabled});
 
@@ -124,6 +138,8 @@ int main()
     spdlog::logger shaped("bench-shaped", shapedSink);
     subjects.push_back(SpdlogSubject("spdlog ringbuffer_sink_mt", logger, "%v"));
     subjects.push_back(SpdlogSubject("spdlog same line shape", shaped, "%d.%m.%Y %H:%M:%S.%e %-11l [%P:%t]\t%v"));
+
+    subjects.push_back({"basic_log, 3 secrets held", holding(ours), holding(oursDisabled)});
 
     Measure(subjects, 7, lines, disabledCalls);
 

@@ -157,6 +157,7 @@ BOOL CKvFlickr::_CreateSignature(CSortableStringArray& parameters, CString& sign
     parameters.Sort();
 
     const CString secret = GetSharedSecret();
+    m_sharedSecret.Set(secret);
     CString base = secret;
     CString logged = Asterisks(secret.GetLength());
     const int delimiterLength = static_cast<int>(wcslen(kDelimiter));

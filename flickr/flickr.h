@@ -7,6 +7,7 @@
 // virtual operations declared below, in declaration order. Never add, remove or reorder one.
 #include "classlib/classlib.h"
 #include "flickr/KvCommunityBase.h"
+#include "logging/C_BasicLog_Secret.h"
 #include "zel/CSortableStringArray.h"
 
 #include <initializer_list>
@@ -102,7 +103,12 @@ private:
     // One form field as a new part; NULL parameters: not signed.
     void AddFormField(CSortableStringArray* parameters, LPCWSTR name, const CString& value);
 
+    // The token in use, masked in the log wherever it appears.
+    void SetToken(const CString& token);
+
     CString m_strToken;             // the user's authorisation token, empty until authenticated
     CString m_strLastPhotoId;
     CString m_strLastErrorCode;     // of the service's last error answer
+    C_BasicLog_Secret m_tokenSecret;
+    C_BasicLog_Secret m_sharedSecret;
 };

@@ -78,7 +78,7 @@ BOOL CKvFlickr::Authenticate(IUnknown* host)
     if (haveService)
         store.GetUserData(callback, &record, 0, serviceName, nullptr, KV_USERDATA_NO_HOST);
 
-    m_strToken = FieldText(record.text[KV_USERDATA_TOKEN]);
+    SetToken(FieldText(record.text[KV_USERDATA_TOKEN]));
     if (!m_strToken.IsEmpty()) {
         CString method;
         GetMethodName(method, ActionCheckToken);
@@ -112,6 +112,9 @@ BOOL CKvFlickr::Login()
     const CString frob = GetXmlValue(answer, L"rsp/frob", L"");
     if (frob.IsEmpty())
         return FALSE;
+    // Until it is exchanged, the frob is as good as a token.
+    C_BasicLog_Secret frobSecret;
+    frobSecret.Set(frob);
 
     CKvLoginDialogRequest dialog;
     if (!MakeSignedUrl(GetAuthUrl(), {{L"perms", L"write"}, {L"api_key", apiKey}, {L"frob", frob}}, dialog.url))
@@ -130,8 +133,14 @@ BOOL CKvFlickr::Login()
         return FALSE;
     if (!CheckResponse(answer, L"", E_KV_RESPONSE_FAILED, FALSE))
         return FALSE;
-    m_strToken = GetXmlValue(answer, L"rsp/auth/token", L"");
+    SetToken(GetXmlValue(answer, L"rsp/auth/token", L""));
     return m_strToken.IsEmpty() ? FALSE : TRUE;
+}
+
+void CKvFlickr::SetToken(const CString& token)
+{
+    m_tokenSecret.Set(token);
+    m_strToken = token;
 }
 
 BOOL CKvFlickr::ParseUploadResponse(IXMLDOMDocument* answer, LPCWSTR /*context*/, CString& photoId)

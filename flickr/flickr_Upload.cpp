@@ -55,6 +55,23 @@ CString ItemText(const wchar_t (&field)[N])
     return CString(field, static_cast<int>(wcsnlen(field, N)));
 }
 
+// The item's comma list as the service reads tags: separated by blanks, a tag that holds a
+// blank in double quotes so that it stays one tag. Empty tags stay as their blanks.
+CString FormTags(const CString& tags)
+{
+    CString form;
+    int start = 0;
+    for (;;) {
+        const int comma = tags.Find(L',', start);
+        const CString tag = tags.Mid(start, (comma < 0 ? tags.GetLength() : comma) - start);
+        form += tag.Find(L' ') >= 0 ? L'"' + tag + L'"' : tag;
+        if (comma < 0)
+            return form;
+        form += L' ';
+        start = comma + 1;
+    }
+}
+
 } // namespace
 
 HRESULT CKvFlickr::Upload(IUnknown* host, UINT communityId, KvUploadItem* item)
@@ -134,11 +151,9 @@ BOOL CKvFlickr::BuildUploadForm(const KvUploadItem& item)
     const CString description = ItemText(item.description);
     if (!description.IsEmpty())
         AddFormField(&parameters, L"description", description);
-    CString tags = ItemText(item.tags);
-    if (!tags.IsEmpty()) {
-        tags.Replace(L",", L" ");
-        AddFormField(&parameters, L"tags", tags);
-    }
+    const CString tags = ItemText(item.tags);
+    if (!tags.IsEmpty())
+        AddFormField(&parameters, L"tags", FormTags(tags));
 
     CString signature;
     if (!_CreateSignature(parameters, signature, TRUE))

@@ -172,10 +172,14 @@ std::wstring Shown(const std::wstring& text)
     return L"\"" + shown + L"\"";
 }
 
+// The text as far as the field holds it before its terminator; a cut never parts a surrogate
+// pair.
 template <size_t N>
 void PutField(wchar_t (&field)[N], const std::wstring& text)
 {
-    const size_t chars = text.size() < N ? text.size() : N - 1;
+    size_t chars = text.size() < N ? text.size() : N - 1;
+    if (chars < text.size() && chars > 0 && IS_HIGH_SURROGATE(text[chars - 1]) && IS_LOW_SURROGATE(text[chars]))
+        --chars;
     std::wmemcpy(field, text.c_str(), chars);
     field[chars] = L'\0';
 }

@@ -1,6 +1,7 @@
 #include "logging/basic_log.h"
 
 #include "logging/C_BasicLog_LogOut.h"
+#include "logging/C_BasicLog_Secrets.h"
 #include "classlib/Format.h"
 #include "classlib/Seams.h"
 #include "classlib/CString.h"
@@ -133,11 +134,16 @@ ULONGLONG Stamp(const SYSTEMTIME& time)
 }
 
 // Most log formats are plain enough for the fast formatter; the rest go through the runtime.
+// Every message is made here, so the values of held secrets are masked here, whatever masking
+// by name has missed.
 size_t FormatText(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args)
 {
     int length = KvFormatting::FastIntoV(buffer, capacity, format, args);
     if (length < 0)
         length = KvFormatting::IntoV(buffer, capacity, format, args);
+    if (length <= 0)
+        return 0;
+    C_BasicLog_Secrets::Mask(buffer, static_cast<size_t>(length));
     return static_cast<size_t>(length);
 }
 
@@ -594,9 +600,11 @@ void BasicLog_WriteSource(LPCWSTR file, int line, LPCWSTR message)
     C_BasicLog_Log* const log = g_pBasicLog;
     if (!log || !log->MayWrite(LOG_DEBUG))
         return;
-    const std::wstring text =
+    std::wstring text =
         KvFormatting::ToString(L"LOG_WRITE[File: %s, Line: %d]\n%s", file ? file : L"", line,
                                message ? message : L"");
+    // Before the cut into pieces: a secret across a cut would be whole in neither piece.
+    C_BasicLog_Secrets::Mask(&text[0], text.size());
     size_t start = 0;
     do {
         const std::wstring piece = text.substr(start, kLogWritePiece);

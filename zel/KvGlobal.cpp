@@ -4,6 +4,7 @@
 #include "logging/basic_log.h"
 
 #include <climits>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -217,6 +218,16 @@ int DecodeHtmlEntities(CString& strText)
     return ApplyReplacements(strText, kHtmlEntities);
 }
 
+BOOL StartsDecodedEntity(LPCWSTR pszText)
+{
+    if (pszText == nullptr || *pszText != L'&')
+        return FALSE;
+    for (const CReplacement& row : kHtmlEntities)
+        if (wcsncmp(pszText, row.search, wcslen(row.search)) == 0)
+            return TRUE;
+    return FALSE;
+}
+
 int BrToNewline(CString& strText)
 {
     return ApplyReplacements(strText, kLineBreaks);
@@ -264,7 +275,20 @@ size_t PrepareBoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSourc
     if (capacity == 0)
         return 0;
     const size_t wanted = static_cast<size_t>(strSource.GetLength()) + 1;
-    return wanted < capacity - 1 ? wanted : capacity - 1;
+    if (wanted <= capacity - 1)
+        return wanted;
+    return static_cast<size_t>(CharacterCut(strSource, strSource.GetLength(), static_cast<int>(capacity - 1)));
+}
+
+int CharacterCut(LPCWSTR pszText, int nLength, int nMaxUnits)
+{
+    if (pszText == nullptr || nMaxUnits <= 0)
+        return 0;
+    if (nLength <= nMaxUnits)
+        return nLength;
+    if (IS_HIGH_SURROGATE(pszText[nMaxUnits - 1]) && IS_LOW_SURROGATE(pszText[nMaxUnits]))
+        return nMaxUnits - 1;
+    return nMaxUnits;
 }
 
 void BoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSource)

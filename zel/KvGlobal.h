@@ -98,7 +98,8 @@ CString FormatByteSize(const ULONGLONG* pBytes);
 
 CString UrlEncode(const CString& strText);
 CString UrlDecode(const CString& strText);
-// URL + ("&" or "?") + name + "=" + value; with bEncode name and value are URL-encoded.
+// URL + ("&" or "?") + name + "=" + value; with bEncode name and value are URL-encoded from
+// their UTF-8 bytes (ASCII as UrlEncode escapes it).
 CString AddUrlParameter(const CString& strUrl, LPCTSTR pszName, LPCTSTR pszValue, BOOL bEncode);
 // Rest of the first query token holding the name: "=42" for "id=42" and "id".
 CString GetUrlParameter(const CString& strUrl, LPCTSTR pszName);
@@ -108,6 +109,8 @@ CString GetUrlParameter(const CString& strUrl, LPCTSTR pszName);
 
 int EncodeUmlautEntities(CString& strText);
 int DecodeHtmlEntities(CString& strText);
+// TRUE when the text begins with an entity that DecodeHtmlEntities replaces.
+BOOL StartsDecodedEntity(LPCWSTR pszText);
 int BrToNewline(CString& strText);
 int EscapeSpecialXmlChars(CString& strText);
 
@@ -120,10 +123,14 @@ CString StreamToString(IStream* pStream);
 // Zero-fills a fixed UTF-16 field of cbDest bytes and returns how many characters of the
 // source to copy so that the field stays terminated; 0 (field untouched) for a NULL field or
 // an empty source.
+// A cut never parts a surrogate pair: a pair across it is left out whole.
 size_t PrepareBoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSource);
 // PrepareBoundedCopy and the copy itself: the field holds the source cut to its capacity less
 // one character, zero-filled behind it.
 void BoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSource);
+// How many UTF-16 units of a text of nLength units to keep within nMaxUnits without cutting a
+// surrogate pair: all when they fit, else nMaxUnits, or one less when that would part a pair.
+int CharacterCut(LPCWSTR pszText, int nLength, int nMaxUnits);
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 on the wire

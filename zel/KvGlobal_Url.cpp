@@ -1,5 +1,6 @@
 // URL escaping and query parameters.
 #include "zel/KvGlobal.h"
+#include "zel/xmlhelper.h"
 
 #include <shlwapi.h>
 
@@ -120,6 +121,23 @@ bool UnescapeByPlatform(const CString& text, CString& out)
     return true;
 }
 
+// A query name or value as the service reads it: each byte of the text's UTF-8 form (the bytes
+// the signature is made over), an ASCII byte escaped as UrlEncode escapes its character, every
+// other byte as "%XX".
+CString EscapeUtf8Bytes(const CString& text)
+{
+    const CStringA bytes = WideToUtf8String(text);
+    CString out;
+    for (int i = 0; i < bytes.GetLength(); ++i) {
+        const wchar_t byte = static_cast<wchar_t>(static_cast<unsigned char>(bytes.GetString()[i]));
+        if (byte >= 0x80 || NeedsEscape(byte))
+            AppendEscape(out, byte);
+        else
+            out += byte;
+    }
+    return out;
+}
+
 } // namespace
 
 CString UrlEncode(const CString& strText)
@@ -143,8 +161,8 @@ CString AddUrlParameter(const CString& strUrl, LPCTSTR pszName, LPCTSTR pszValue
     CString name(pszName != nullptr ? pszName : L"");
     CString value(pszValue != nullptr ? pszValue : L"");
     if (bEncode) {
-        name = UrlEncode(name);
-        value = UrlEncode(value);
+        name = EscapeUtf8Bytes(name);
+        value = EscapeUtf8Bytes(value);
     }
     CString url(strUrl);
     url += strUrl.Find(L'?') >= 0 ? L'&' : L'?';

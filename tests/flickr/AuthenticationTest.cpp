@@ -36,6 +36,39 @@ TEST_F(Authentication, AStoredTokenTheServiceAcceptsIsCheckedOnceAndNotWrittenBa
     EXPECT_FALSE(ValueExists(kFlickrKey, CKvUserData::GetValueName(KV_USERDATA_TEXT4)));
 }
 
+// Secrets outside ASCII go out as the UTF-8 bytes they are signed as: the service accepts the
+// stored token at once, and sees the frob as it gave it.
+TEST_F(Authentication, TokensAndFrobsOutsideAsciiAreSentAsTheirUtf8Bytes)
+{
+    struct Case { std::wstring secret; std::wstring escaped; };
+    const Case cases[] = {
+        {L"token-t\u00f6k", L"token-t%C3%B6k"},
+        {L"token-\u20ac\u4e2d", L"token-%E2%82%AC%E4%B8%AD"},
+        {L"token-\U0001F600", L"token-%F0%9F%98%80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escaped.c_str());
+        Service().ClearLog();
+        ValidToken(c.escaped);
+        StoreRecordFor(L"", L"", c.secret);
+        CommunityRef object(Create(&host));
+        EXPECT_TRUE(object.flickr()->Authenticate(host.Unknown()));
+        EXPECT_EQ(Methods(), (Calls{"flickr.auth.checkToken"}));
+        EXPECT_EQ(object.flickr()->GetToken(), CString(c.secret.c_str()));
+    }
+
+    // A frob the service gives: the exchange asks for it byte for byte.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kFlickrKey.c_str());
+    Service().ClearLog();
+    Service().InjectFault(R"({"path": "/services/rest", "action": "answer",
+        "body": "<rsp stat=\"ok\"><frob>fr\u00f6b-\u20ac</frob></rsp>", "type": "text/xml; charset=utf-8"})");
+    CommunityRef object(Create(&host));
+    EXPECT_FALSE(object.flickr()->Authenticate(host.Unknown()));   // the service never issued it
+    const std::vector<std::string> lines = RequestLines();
+    ASSERT_EQ(Methods(), (Calls{"flickr.auth.getFrob", "flickr.auth.getToken"}));
+    EXPECT_NE(lines.back().find("frob=fr%C3%B6b-%E2%82%AC&"), std::string::npos) << lines.back();
+}
+
 TEST_F(Authentication, ARefusedStoredTokenIsReplacedThroughTheWebAuthorisation)
 {
     StoreRecordFor(L"user", L"secret", L"token-revoked");

@@ -2,6 +2,8 @@
 // tag list, entity decoding, and fields that fill their capacity or lack a terminator.
 #include "flickr/KvCommunityBase.h"
 #include "support/CStringPrinter.h"
+#include "zel/KvGlobal.h"
+#include "zel/xmlhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -151,13 +154,134 @@ TEST(ItemText, FieldsWithoutTerminatorAreReadWithinTheirCapacity)
     EXPECT_EQ(item.item()->isPrivate, 0x00410041u);
 }
 
-TEST(ItemText, EscapingThatOverrunsTheFieldIsCut)
+TEST(ItemText, EscapingThatWouldOverrunTheFieldLeavesWhatTheDecodingKeeps)
 {
+    // No "&" here begins an entity: none needs its reference to come back from the decoding.
     Item item(std::wstring(250, L'&'), L"", L"");
     CKvCommunityBase::NormaliseItemFields(item.item());
-    const std::wstring title = item.title();
-    EXPECT_EQ(title.size(), 255u);
-    EXPECT_EQ(title.compare(0, 10, L"&#38;&#38;"), 0) << title;
+    EXPECT_EQ(item.title(), std::wstring(250, L'&'));
+    // Fully escaped it fits: the references stay until the decoding.
+    Item fits(std::wstring(51, L'&'), L"", L"");
+    CKvCommunityBase::NormaliseItemFields(fits.item());
+    EXPECT_EQ(fits.title().size(), 255u);
+    EXPECT_EQ(fits.title().compare(0, 10, L"&#38;&#38;"), 0) << fits.title();
+}
+
+// Texts that fit their fields before the preparation: none loses a character, and no cut
+// parts a surrogate pair. Where the escaped text would not fit, only what the decoding needs is
+// escaped, and "<", ">" and the double quote get their references as far as room is left.
+struct FittingCase
+{
+    const char* name;
+    std::wstring title;
+    std::wstring expectedTitle;
+};
+
+void PrintTo(const FittingCase& c, std::ostream* out) { *out << c.name; }
+
+class FittingText : public ::testing::TestWithParam<FittingCase>
+{
+};
+
+TEST_P(FittingText, ReachesTheItemWhole)
+{
+    const FittingCase& c = GetParam();
+    Item item(c.title, L"", L"");
+    Prepare(item);
+    EXPECT_EQ(item.title(), c.expectedTitle);
+    EXPECT_LE(item.title().size(), 255u);
+    EXPECT_EQ(item.item()->title[255], L'\0');
+}
+
+const std::wstring kSmile = L"\U0001F600";
+const std::wstring a254(254, L'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, FittingText,
+    ::testing::Values(
+        FittingCase{"AmpersandFirst", L"&" + a254, L"&" + a254},
+        FittingCase{"ApostropheFirst", L"'" + a254, L"'" + a254},
+        FittingCase{"ManyAmpersands", std::wstring(255, L'&'), std::wstring(255, L'&')},
+        // A reference that does not fit leaves its character as it is.
+        FittingCase{"LessThanFirst", L"<" + a254, L"<" + a254},
+        FittingCase{"ReferencesWhileThereIsRoom", std::wstring(248, L'a') + L"<<>",
+                    std::wstring(248, L'a') + L"&#60;<>"},
+        // An entity of the host's own must be escaped to survive the decoding: it is, and the
+        // room it takes goes first.
+        FittingCase{"HostEntityAndQuote", L"\"&amp;" + std::wstring(245, L'a'), L"\"&amp;" + std::wstring(245, L'a')},
+        FittingCase{"PairAtTheEnd", L"&" + std::wstring(249, L'a') + kSmile, L"&" + std::wstring(249, L'a') + kSmile},
+        FittingCase{"PairAfterReferences", L"<>" + std::wstring(248, L'a') + kSmile,
+                    L"<>" + std::wstring(248, L'a') + kSmile},
+        // What fitted keeps its form: the whole escaped text.
+        FittingCase{"EscapedTextThatFits", std::wstring(250, L'a') + L"<", std::wstring(250, L'a') + L"&#60;"}));
+
+TEST(ItemText, DescriptionAndTagsThatFitLoseNothing)
+{
+    // With the line and the product they fill their fields to the last place.
+    const std::wstring description = L"&'" + std::wstring(1023 - 2 - kLine.size(), L'd');
+    const std::wstring tags = L"&'" + std::wstring(255 - 2 - kProductTags.size(), L't');
+    Item item(L"", description, tags);
+    Prepare(item);
+    EXPECT_EQ(item.description(), description + kLine);
+    EXPECT_EQ(item.tags(), tags + kProductTags);
+}
+
+TEST(ItemText, ACutOfTextsThatDoNotFitEndsOnACharacter)
+{
+    // Only a text whose needed escapes overrun the field is cut: never inside a reference or a
+    // surrogate pair.
+    Item needed(std::wstring(51, L'&') + L"amp;" + std::wstring(200, L'a'), L"", L"");
+    Prepare(needed);
+    EXPECT_EQ(needed.title(), std::wstring(51, L'&') + L"amp;" + std::wstring(196, L'a'));
+
+    Item full(std::wstring(253, L'a') + L"<" + kSmile, L"", L"");   // no terminator
+    Prepare(full);
+    EXPECT_EQ(full.title(), std::wstring(253, L'a') + L"<");
+}
+
+// Escaping only what the decoding needs gives the same text as escaping everything, for any
+// mix of characters, entities and references: compared with references and their characters
+// taken alike.
+TEST(ItemText, FittedEscapingDecodesAsTheFullEscaping)
+{
+    const wchar_t* pieces[] = {L"&", L"amp;", L"lt;", L"#38;", L"apos;", L"#187;", L"auml;", L"&nbsp;",
+                               L"<", L">", L"\"", L"'", L"a", L";", L"#", L"&#60;"};
+    auto alike = [](std::wstring text) {
+        for (const auto& r : {std::make_pair(L"&#60;", L"<"), std::make_pair(L"&#62;", L">"),
+                              std::make_pair(L"&#34;", L"\"")})
+            for (size_t at = text.find(r.first); at != std::wstring::npos; at = text.find(r.first, at))
+                text.replace(at, 5, r.second);
+        return text;
+    };
+    unsigned seed = 12345;
+    int compared = 0;
+    int overflowing = 0;
+    for (int run = 0; run < 300; ++run) {
+        std::wstring title;
+        while (title.size() < 180) {
+            seed = seed * 1103515245u + 12345u;
+            title += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        title += std::wstring(215 - title.size(), L'z');
+        CString expected(title.c_str());
+        EscapeXmlText(expected);
+        const bool escapedOverflows = expected.GetLength() > 255;
+        DecodeHtmlEntities(expected);
+
+        Item item(title, L"", L"");
+        CKvCommunityBase::NormaliseItemFields(item.item());
+        CKvCommunityBase::DecodeItemEntities(item.item());
+        size_t needed = title.size();
+        for (size_t at = 0; at < title.size(); ++at)
+            needed += StartsDecodedEntity(title.c_str() + at) ? 4 : 0;
+        if (needed > 255)
+            continue;   // its needed escapes do not fit: cut, as the case above shows
+        ASSERT_EQ(alike(item.title()), alike(std::wstring(expected))) << run;
+        ++compared;
+        overflowing += escapedOverflows ? 1 : 0;
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(overflowing, 100);   // the fitted form, not only the whole escaped text
 }
 
 TEST(ItemText, TagsWithoutChangesAreNotWrittenBack)

@@ -5,6 +5,7 @@
 
 #include "tests/app/ScopedResourceLibrary.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -110,6 +111,68 @@ TEST_F(Upload, TheFormCarriesItsPartsInOrderWithThePreparedTexts)
     EXPECT_STREQ(item.get()->title, L"a&#60;b&c");
     EXPECT_EQ(std::wstring(item.get()->description), kLine);
     EXPECT_STREQ(item.get()->tags, L"sea,sky,Korva,Photo,Studio");
+}
+
+// A text as the service's JSON report writes it: ASCII, other units as "\uxxxx".
+std::string Json(const std::wstring& text)
+{
+    std::string json;
+    for (const wchar_t ch : text) {
+        if (ch == L'"' || ch == L'\\') {
+            json += '\\';
+            json += static_cast<char>(ch);
+        } else if (ch == L'\r') {
+            json += "\\r";
+        } else if (ch == L'\n') {
+            json += "\\n";
+        } else if (ch < 0x20 || ch > 0x7E) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(ch));
+            json += escape;
+        } else {
+            json += static_cast<char>(ch);
+        }
+    }
+    return json;
+}
+
+struct FieldCase
+{
+    std::wstring title, description, tags;
+    const char* field;           // the form field looked at
+    std::wstring expected;       // its value as the service received it
+};
+
+// Texts that fit reach the service whole, non-BMP characters included; a tag of several words
+// stays one tag.
+TEST_F(Upload, TheServiceReceivesTheTextsWhole)
+{
+    const std::wstring smile = L"\U0001F600";
+    const FieldCase cases[] = {
+        {L"&" + std::wstring(254, L'a'), L"", L"", "title", L"&" + std::wstring(254, L'a')},
+        {L"&" + std::wstring(249, L'b') + smile, L"", L"", "title", L"&" + std::wstring(249, L'b') + smile},
+        // With the line and the product these fill their fields to the last place.
+        {L"t", L"&" + std::wstring(1022 - kLine.size(), L'd'), L"", "description",
+         L"&" + std::wstring(1022 - kLine.size(), L'd') + kLine},
+        {L"t", L"", L"&" + std::wstring(235, L'g'), "tags", L"&" + std::wstring(235, L'g') + L" Korva Photo Studio"},
+        {L"t", L"", L"sample;korva \"sample host\"", "tags",
+         L"sample korva   Korva Photo Studio \"sample host\""},
+        // Prepared already: the item's list is only turned into the form's.
+        {L"t", kLine, L"one,two words,,three", "tags", L"one \"two words\"  three"},
+        {L"t", kLine, L"x\"y,a b c", "tags", L"x\"y \"a b c\""},
+    };
+    CommunityRef object(Create(&host));
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(Json(c.expected));
+        Item item(photo, c.title, c.description, c.tags);
+        ASSERT_EQ(Send(object, item), S_OK);   // the service checked the signature
+        const std::string uploads = Uploads();
+        EXPECT_TRUE(Has(uploads, "\"" + std::string(c.field) + "\": \"" + Json(c.expected) + "\"")) << uploads;
+    }
+    // In the item the tags stay a comma list.
+    Item item(photo, L"t", L"", L"sample;korva \"sample host\"");
+    ASSERT_EQ(Send(object, item), S_OK);
+    EXPECT_STREQ(item.get()->tags, L"sample,korva,,,Korva,Photo,Studio,sample host");
 }
 
 TEST_F(Upload, APublicItemWithoutTextsSendsOnlyTheFixedParts)
@@ -275,6 +338,82 @@ TEST_F(Upload, TheTokenDoesNotReachTheLog)
     for (const auto& line : log.lines)
         EXPECT_EQ(line.text.find(token), std::wstring::npos) << line.text;
     EXPECT_TRUE(Logged(L"CKvFlickr::Upload: photo id 00000003"));
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct EchoCase
+{
+    const char* name;
+    const wchar_t* storedToken;        // stored and valid, or none
+    std::vector<std::string> faults;   // injected in order
+    const wchar_t* secret;             // echoed by the service in free text
+    bool box;                          // an error box is shown
+};
+
+// A service that echoes a secret inside free text (an error page, an error message): the
+// secret appears in no logged line and no error box, whatever the masking by name sees.
+TEST_F(Upload, SecretsEchoedByTheServiceAreMaskedInTheLogAndTheErrorBox)
+{
+    const EchoCase cases[] = {
+        {"token in a refused upload's text", L"token-echo-1",
+         {R"({"path": "/services/upload", "action": "fail", "status": 400, "type": "text/plain",
+              "body": "Bad request: auth_token=token-echo-1 is not allowed here"})"},
+         L"token-echo-1", true},
+        {"token in the service's error message", L"token-echo-2",
+         {R"({"path": "/services/rest", "action": "answer", "count": 2,
+              "body": "<rsp stat=\"fail\"><err code=\"98\" msg=\"Invalid: auth_token=token-echo-2\"/></rsp>"})"},
+         L"token-echo-2", true},
+        {"frob in the service's error message", nullptr,
+         {R"({"path": "/services/rest", "action": "answer", "body": "<rsp stat=\"ok\"><frob>frob-echo-3</frob></rsp>"})",
+          R"({"path": "/services/rest", "action": "answer",
+              "body": "<rsp stat=\"fail\"><err code=\"108\" msg=\"Invalid frob frob-echo-3 (expired)\"/></rsp>"})"},
+         L"frob-echo-3", false},
+    };
+    for (const EchoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service().Control(L"/control/reset");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Korva\\{D91A2B21-9F76-4687-8CD2-3BCD1EA2B35A}\\korva\\flickr");
+        if (c.storedToken) {
+            ValidToken(c.storedToken);
+            StoreRecordFor(L"", L"", c.storedToken);
+        }
+        for (const std::string& fault : c.faults)
+            Service().InjectFault(fault);
+        log.lines.clear();
+        boxes.boxes.clear();
+        s_htmlAnswers.clear();
+        CommunityRef object(Create(&host));
+        Item item(photo, L"t");
+        EXPECT_TRUE(FAILED(Send(object, item)));
+        EXPECT_EQ(boxes.boxes.empty(), !c.box);
+        for (const auto& box : boxes.boxes)
+            EXPECT_EQ(box.text.find(c.secret), std::wstring::npos) << box.text;
+        ASSERT_FALSE(log.lines.empty());
+        for (const auto& line : log.lines)
+            EXPECT_EQ(line.text.find(c.secret), std::wstring::npos) << line.text;
+    }
+}
+
+TEST_F(Upload, TheSharedSecretIsMaskedInAnyLineOnceItHasSigned)
+{
+    CommunityRef object(Create(&host));
+    Item item(photo, L"t");
+    ASSERT_EQ(Send(object, item), S_OK);
+    log.lines.clear();
+    BasicLog_Write(g_pBasicLog, LOG_ERR, L"echo: [%s]", Service().SharedSecret());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(EndsWith(log.lines[0].text, L"\techo: [****************]")) << log.lines[0].text;
+    object.Reset();
+    log.lines.clear();
+    BasicLog_Write(g_pBasicLog, LOG_ERR, L"echo: [%s]", Service().SharedSecret());
+    ASSERT_EQ(log.lines.size(), 1u);
+    // No longer held by anyone.
+    EXPECT_TRUE(EndsWith(log.lines[0].text, std::wstring(L"\techo: [") + Service().SharedSecret() + L"]"))
+        << log.lines[0].text;
 }
 
 struct CodeCase

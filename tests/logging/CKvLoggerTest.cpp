@@ -4,6 +4,7 @@
 #include "app/CKorvaZELApp.h"
 #include "logging/CKvLogger.h"
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
+#include "logging/C_BasicLog_Secret.h"
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
 
@@ -153,6 +154,32 @@ TEST_F(LoggerTest, LogFileSettingsChooseTheDirectOrDelayedOutput)
         const std::string text = kvtest::ReadBytes(dir.Path(L"korvazel.log"));
         const std::wstring wide(reinterpret_cast<const wchar_t*>(text.data()), text.size() / 2);
         EXPECT_NE(std::wstring::npos, wide.find(delayed ? L"to the file 1\r\n" : L"to the file 0\r\n")) << delayed;
+    }
+}
+
+// A secret the process holds is masked in the log file at the default level, written at once
+// or delayed, as in the ring.
+TEST_F(LoggerTest, HeldSecretsAreMaskedInTheLogFileAtTheDefaultLevel)
+{
+    kvtest::LogTempFolder dir;
+    const std::string path = dir.Narrow(L"secrets.log");
+    C_BasicLog_Secret token;
+    token.Set(L"token-in-free-text");
+    for (const bool delayed : {false, true}) {
+        ::DeleteFileW(dir.Path(L"secrets.log").c_str());
+        auto app = MakeApp({"logfile=" + path, std::string("logdelayed=") + (delayed ? "1" : "0")});
+        Init(*app);
+        ASSERT_NE(app->GetFileOutput(), nullptr);
+        EXPECT_EQ(LOG_ERR, app->GetFileOutput()->GetLevel());
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"Bad request: auth_token=%s (%d)", L"token-in-free-text",
+                       static_cast<int>(delayed));
+        app->Shutdown();
+        const std::string text = kvtest::ReadBytes(dir.Path(L"secrets.log"));
+        const std::wstring wide(reinterpret_cast<const wchar_t*>(text.data()), text.size() / 2);
+        EXPECT_EQ(std::wstring::npos, wide.find(L"token-in-free-text")) << delayed;
+        EXPECT_NE(std::wstring::npos, wide.find(L"Bad request: auth_token=****************** (" +
+                                                std::to_wstring(delayed) + L")"))
+            << delayed;
     }
 }
 

@@ -221,6 +221,31 @@ TEST(PrepareBoundedCopy, CountOfCharactersToCopy)
     }
 }
 
+TEST(BoundedCopy, NeverPartsASurrogatePair)
+{
+    const std::wstring pair = L"\U0001F600";
+    struct Case { std::wstring source; size_t count; std::wstring copied; };
+    const Case cases[] = {
+        // The pair would straddle the last place: it goes whole, the field ends one earlier.
+        { std::wstring(254, L'x') + pair, 254, std::wstring(254, L'x') },
+        { std::wstring(254, L'x') + pair + L"y", 254, std::wstring(254, L'x') },
+        // A pair that ends on the last place, or lies before it, is kept.
+        { std::wstring(253, L'x') + pair + L"y", 255, std::wstring(253, L'x') + pair },
+        { std::wstring(255, L'x') + pair, 255, std::wstring(255, L'x') },
+        { std::wstring(10, L'x') + pair, 13, std::wstring(10, L'x') + pair },
+        // A lone high half at the cut is no pair: cut as any character.
+        { std::wstring(254, L'x') + L"\xD83Dz", 255, std::wstring(254, L'x') + L"\xD83D" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.size() << " units, copy " << c.count);
+        Field field(256);
+        EXPECT_EQ(PrepareBoundedCopy(field.data(), 512, CString(c.source.c_str())), c.count);
+        BoundedCopy(field.data(), 512, CString(c.source.c_str()));
+        EXPECT_EQ(std::wstring(field.data()), c.copied);
+        EXPECT_TRUE(field.GuardsIntact());
+    }
+}
+
 TEST(PrepareBoundedCopy, NullFieldOrEmptySourceLeavesTheField)
 {
     EXPECT_EQ(PrepareBoundedCopy(nullptr, 512, L"abc"), 0u);

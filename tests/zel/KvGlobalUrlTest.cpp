@@ -165,6 +165,25 @@ TEST(AddUrlParameter, EncodesNameAndValueButNeverTheUrl)
     EXPECT_EQ(AddUrlParameter(L"", nullptr, nullptr, TRUE), L"?=");
 }
 
+TEST(AddUrlParameter, EncodesValuesFromTheirUtf8Bytes)
+{
+    // The bytes the signature is made over, whatever the code page; ASCII as UrlEncode has it.
+    struct Case { const wchar_t* value; const wchar_t* query; };
+    const Case cases[] = {
+        { L"t\u00f6k", L"t%C3%B6k" },
+        { L"\u00e4 &\u00ff", L"%C3%A4%20%26%C3%BF" },
+        { L"\u20ac\u4e2d", L"%E2%82%AC%E4%B8%AD" },
+        { L"\U0001F600", L"%F0%9F%98%80" },
+        { L"a-b_c.d~e", L"a-b_c.d%7Ee" },
+    };
+    for (const Case& c : cases) {
+        const std::wstring long_value = std::wstring(3000, L'a') + c.value;
+        EXPECT_EQ(Text(AddUrlParameter(L"/rest", L"frob", c.value, TRUE)), std::wstring(L"/rest?frob=") + c.query);
+        EXPECT_EQ(Text(AddUrlParameter(L"/rest", L"frob", long_value.c_str(), TRUE)),
+                  L"/rest?frob=" + std::wstring(3000, L'a') + c.query);
+    }
+}
+
 namespace {
 
 struct ParameterCase { const wchar_t* url; const wchar_t* name; const wchar_t* result; };

@@ -224,4 +224,20 @@ TEST_F(Road, TheSampleHostUploadsAndShowsTheResult)
     DeleteUsersRecord();
 }
 
+// The sample host puts a title longer than the field into it cut before a surrogate pair, not
+// inside it: the service receives the whole characters and no replacement character.
+TEST_F(Road, TheSampleHostCutsALongTitleOnACharacter)
+{
+    DeleteUsersRecord();
+    const std::wstring title = std::wstring(254, L'a') + L"\U0001F600" + L"b";
+    const std::wstring command = L"\"" + kvtest::BesideTestProgram(L"korvahost.exe") + L"\" --config \"" + config +
+                                 L"\" --language EN --upload \"" + photo + L"\" --title \"" + title + L"\"";
+    const ProgramRun run = RunProgram(command, L"flickr");
+    EXPECT_NE(run.output.find("upload result      : 0x00000000 (done)"), std::string::npos) << run.output;
+    const std::string uploads = service.Control(L"/control/uploads");
+    EXPECT_NE(uploads.find("\"title\": \"" + std::string(254, 'a') + "\""), std::string::npos) << uploads;
+    EXPECT_EQ(uploads.find("\\ufffd"), std::string::npos) << uploads;
+    DeleteUsersRecord();
+}
+
 } // namespace

@@ -1,0 +1,114 @@
+#include "logging/C_BasicLog_Secrets.h"
+
+#include "classlib/CString.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct HeldValue
+{
+    std::wstring text;
+    int holders;
+};
+
+// Readers (every logged message) share the lock; only adding and removing take it alone.
+struct Registry
+{
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::vector<HeldValue> values;
+};
+
+Registry& TheRegistry()
+{
+    // Never destroyed: lines are still written while the module's other statics go.
+    static Registry* const registry = new Registry;
+    return *registry;
+}
+
+// Holds an SRW lock, shared or alone, for one scope.
+template <void(WINAPI* Acquire)(PSRWLOCK), void(WINAPI* Release)(PSRWLOCK)>
+class SrwGuard
+{
+public:
+    explicit SrwGuard(SRWLOCK& lock) : m_lock(lock) { Acquire(&m_lock); }
+    ~SrwGuard() { Release(&m_lock); }
+    SrwGuard(const SrwGuard&) = delete;
+    SrwGuard& operator=(const SrwGuard&) = delete;
+
+private:
+    SRWLOCK& m_lock;
+};
+
+using SharedLock = SrwGuard<::AcquireSRWLockShared, ::ReleaseSRWLockShared>;
+using ExclusiveLock = SrwGuard<::AcquireSRWLockExclusive, ::ReleaseSRWLockExclusive>;
+
+bool IsTaken(const CString& value)
+{
+    return value.GetLength() >= C_BasicLog_Secrets::kMinChars;
+}
+
+} // namespace
+
+std::atomic<int> C_BasicLog_Secrets::s_count{0};
+
+void C_BasicLog_Secrets::Add(const CString& value)
+{
+    if (!IsTaken(value))
+        return;
+    Registry& registry = TheRegistry();
+    const std::wstring text(value.GetString(), static_cast<size_t>(value.GetLength()));
+    ExclusiveLock lock(registry.lock);
+    bool found = false;
+    for (HeldValue& held : registry.values) {
+        if (held.text == text) {
+            ++held.holders;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        registry.values.push_back({text, 1});
+    s_count.fetch_add(1, std::memory_order_release);
+}
+
+void C_BasicLog_Secrets::Remove(const CString& value)
+{
+    if (!IsTaken(value))
+        return;
+    Registry& registry = TheRegistry();
+    const std::wstring text(value.GetString(), static_cast<size_t>(value.GetLength()));
+    ExclusiveLock lock(registry.lock);
+    for (size_t i = 0; i < registry.values.size(); ++i) {
+        if (registry.values[i].text != text)
+            continue;
+        if (--registry.values[i].holders == 0)
+            registry.values.erase(registry.values.begin() + static_cast<std::ptrdiff_t>(i));
+        s_count.fetch_sub(1, std::memory_order_release);
+        return;
+    }
+}
+
+void C_BasicLog_Secrets::Mask(wchar_t* text, size_t length)
+{
+    if (!text || length == 0 || !Any())
+        return;
+    Registry& registry = TheRegistry();
+    const std::wstring_view view(text, length);
+    SharedLock lock(registry.lock);
+    for (const HeldValue& held : registry.values)
+        for (size_t at = view.find(held.text); at != std::wstring_view::npos; at = view.find(held.text, at + held.text.size()))
+            std::fill(text + at, text + at + held.text.size(), L'*');
+}
+
+void C_BasicLog_Secrets::Mask(CString& text)
+{
+    if (!Any() || text.IsEmpty())
+        return;
+    const int length = text.GetLength();
+    Mask(text.GetBuffer(length), static_cast<size_t>(length));
+    text.ReleaseBuffer(length);
+}
