@@ -13,10 +13,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using kvtest::FileExists;
 using kvtest::LogTempFolder;
 using kvtest::Occurrences;
+using kvtest::StoredLogs;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
@@ -248,24 +251,6 @@ TEST_F(LogFileOutputTest, OverlongPasswordFallsBackToTheDefaultAndSaysSo)
     }
 }
 
-namespace {
-
-// Every stored log of the folder, zip archives unpacked first.
-std::map<std::wstring, std::wstring> StoredLogs(const std::wstring& folder, const std::wstring& scratch)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"*.ZIP").c_str(), &found);
-    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
-        CInfoZip zip;
-        EXPECT_TRUE(zip.Unzip((folder + found.cFileName).c_str(), folder.c_str())) << found.cFileName;
-    }
-    if (search != INVALID_HANDLE_VALUE)
-        ::FindClose(search);
-    return kvtest::DecipheredLogs(folder, scratch);
-}
-
-} // namespace
-
 // Two outputs of one stored log at once, as two host processes would have: the second logs
 // into a file of its own beside the first and says so first; the history and every line stay.
 TEST_F(LogFileOutputTest, SecondOutputOfALogWritesBesideItAndLosesNothing)
@@ -296,6 +281,38 @@ TEST_F(LogFileOutputTest, SecondOutputOfALogWritesBesideItAndLosesNothing)
                                 L"this process logs to " + dir.Folder() + L"shared-2.")) << side;
         EXPECT_NE(std::wstring::npos, side.find(L"\r\nB1\r\nB2\r\n")) << side;
     }
+}
+
+// Outputs of one log made and closed by eight threads at once, round after round: each claims
+// the log or a numbered file of its own, and no line is lost or doubled.
+TEST_F(LogFileOutputTest, OutputsOfOneLogMadeAtOnceLoseNoLine)
+{
+    constexpr int kThreads = 8, kRounds = 4, kLines = 20;
+    const std::wstring path = Stored(L"busy.CRP");
+    HANDLE go = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ::WaitForSingleObject(go, INFINITE);
+            for (int round = 0; round < kRounds; ++round) {
+                C_BasicLog_LogOut_File out(path.c_str(), LOG_ERR, 0, 0);
+                for (int n = 0; n < kLines; ++n)
+                    out.Write(LOG_ERR, (L"T" + std::to_wstring(t) + L" R" + std::to_wstring(round) + L" #" + std::to_wstring(n)).c_str());
+            }
+        });
+    ::SetEvent(go);
+    for (std::thread& thread : threads)
+        thread.join();
+    ::CloseHandle(go);
+    const auto logs = StoredLogs(m_dir.Folder(), m_cache.Path(L"scratch.bin"));
+    EXPECT_GE(logs.size(), 2u);
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            for (int n = 0; n < kLines; ++n)
+                EXPECT_EQ(1u, Occurrences(logs, L"T" + std::to_wstring(t) + L" R" + std::to_wstring(round) + L" #" +
+                                                    std::to_wstring(n) + L"\r\n")) << t << " " << round << " " << n;
+    for (const auto& log : logs)
+        EXPECT_NE(L"?", log.second) << testing::PrintToString(log.first);
 }
 
 TEST_F(LogFileOutputTest, LogsOfOneTitleInTwoFoldersKeepApart)

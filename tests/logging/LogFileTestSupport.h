@@ -1,6 +1,7 @@
 #pragma once
 // Temporary folders and whole-file reads for the log file tests.
 #include "app/TestFiles.h"
+#include "logging/CInfoZip.h"
 #include "logging/PasswordFileCipher.h"
 
 #include <map>
@@ -79,6 +80,20 @@ inline std::map<std::wstring, std::wstring> DecipheredLogs(const std::wstring& f
     if (search != INVALID_HANDLE_VALUE)
         ::FindClose(search);
     return logs;
+}
+
+// Every stored log of the folder: its zip archives unpacked into it, then DecipheredLogs.
+inline std::map<std::wstring, std::wstring> StoredLogs(const std::wstring& folder, const std::wstring& scratch)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"*.ZIP").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
+        CInfoZip zip;
+        zip.Unzip((folder + found.cFileName).c_str(), folder.c_str());
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    return DecipheredLogs(folder, scratch);
 }
 
 // How often the text occurs in all the logs together.

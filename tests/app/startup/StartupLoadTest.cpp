@@ -150,6 +150,12 @@ public:
         m_moduleName = asName;
     }
 
+    // The stand-in for the zip library, which the module looks for in its own folder.
+    void InstallZipLibrary()
+    {
+        ASSERT_TRUE(::CopyFileW(kvtest::BesideTestProgram(L"KvZip_u.dll").c_str(), (m_moduleFolder + L"KvZip_u.dll").c_str(), FALSE));
+    }
+
     void InstallResources(const wchar_t* language, const std::wstring& asName = L"")
     {
         const std::wstring source = kvtest::BesideTestProgram(L"") + L"korvazel_res-" + language + L".dll";
@@ -650,39 +656,45 @@ TEST(StartupLoad, ALogFileIsClosedAtUnload)
     }
 }
 
-// Two hosts with one enciphered log at once, after an earlier run: the one that comes second
-// logs into a file of its own beside the log and says so first; the earlier run and every line
-// of both are kept.
+// Two hosts with one enciphered or packed log at once, after an earlier run: the one that comes
+// second logs into a file of its own beside the log and says so first; the earlier run and
+// every line of both are kept.
 TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
 {
-    StartupTree tree;
-    const std::wstring log = tree.HostFolder() + L"shared.CRP";
-    tree.Prepare(LogSettings(log));
-    ASSERT_TRUE(tree.Run({L"log|3|0|earlier"}).unloaded);
-    const std::wstring running = tree.Root() + L"first-running";
-    CKernelHandle first = tree.Start({L"log|10|100|first", L"mk|" + running + L"|x", L"log|30|100|later"}, L"first");
-    ASSERT_TRUE(first);
-    for (int i = 0; i < 1200 && !Exists(running); ++i)
-        ::Sleep(50);
-    CKernelHandle second = tree.Start({L"log|50|100|second"}, L"second");
-    ASSERT_TRUE(second);
-    const HANDLE both[] = {first.Get(), second.Get()};
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, both, TRUE, 120000));
-    EXPECT_TRUE(tree.Collect(L"first").unloaded);
-    EXPECT_TRUE(tree.Collect(L"second").unloaded);
+    for (const wchar_t* extension : {L".CRP", L".txt"}) {
+        StartupTree tree;
+        const std::wstring log = tree.HostFolder() + L"shared" + extension;
+        SCOPED_TRACE(Narrow(log));
+        tree.Prepare(LogSettings(log));
+        tree.InstallZipLibrary();
+        ASSERT_TRUE(tree.Run({L"log|3|0|earlier"}).unloaded);
+        const std::wstring running = tree.Root() + L"first-running";
+        CKernelHandle first = tree.Start({L"log|10|100|first", L"mk|" + running + L"|x", L"log|30|100|later"}, L"first");
+        ASSERT_TRUE(first);
+        for (int i = 0; i < 1200 && !Exists(running); ++i)
+            ::Sleep(50);
+        CKernelHandle second = tree.Start({L"log|50|100|second"}, L"second");
+        ASSERT_TRUE(second);
+        const HANDLE both[] = {first.Get(), second.Get()};
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, both, TRUE, 120000));
+        EXPECT_TRUE(tree.Collect(L"first").unloaded);
+        EXPECT_TRUE(tree.Collect(L"second").unloaded);
 
-    const auto logs = kvtest::DecipheredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
-    struct Lines { const wchar_t* tag; int count; };
-    for (const Lines lines : {Lines{L"earlier", 3}, Lines{L"first", 10}, Lines{L"later", 30}, Lines{L"second", 50}})
-        for (int n = 0; n < lines.count; ++n)
-            EXPECT_EQ(1u, kvtest::Occurrences(logs, L"\t" + std::wstring(lines.tag) + L" line " + std::to_wstring(n) + L"\r\n"))
-                << lines.tag << n;
-    EXPECT_EQ(3u, kvtest::Occurrences(logs, L"   START OF NEW LOGGING INSTANCE\r\n"));
-    ASSERT_EQ(1u, logs.count(L"shared-2.CRP")) << testing::PrintToString(logs.size());
-    EXPECT_EQ(0u, logs.at(L"shared-2.CRP").find(L"LOG-WARN: log file " + log + L" is in use by another process; "
-                                                 L"this process logs to " + tree.HostFolder() + L"shared-2.CRP\r\n"));
-    EXPECT_EQ(std::wstring::npos, logs.at(L"shared.CRP").find(L"\tsecond line "));
-    EXPECT_FALSE(WorkingCopyLeft(L"shared"));
+        const auto logs = kvtest::StoredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
+        struct Lines { const wchar_t* tag; int count; };
+        for (const Lines lines : {Lines{L"earlier", 3}, Lines{L"first", 10}, Lines{L"later", 30}, Lines{L"second", 50}})
+            for (int n = 0; n < lines.count; ++n)
+                EXPECT_EQ(1u, kvtest::Occurrences(logs, L"\t" + std::wstring(lines.tag) + L" line " + std::to_wstring(n) + L"\r\n"))
+                    << lines.tag << n;
+        EXPECT_EQ(3u, kvtest::Occurrences(logs, L"   START OF NEW LOGGING INSTANCE\r\n"));
+        ASSERT_EQ(1u, logs.count(L"shared.CRP"));
+        ASSERT_EQ(1u, logs.count(L"shared-2.CRP")) << testing::PrintToString(logs.size());
+        EXPECT_EQ(0u, logs.at(L"shared-2.CRP").find(L"LOG-WARN: log file " + log + L" is in use by another process; "
+                                                     L"this process logs to " + tree.HostFolder() + L"shared-2" +
+                                                     extension + L"\r\n"));
+        EXPECT_EQ(std::wstring::npos, logs.at(L"shared.CRP").find(L"\tsecond line "));
+        EXPECT_FALSE(WorkingCopyLeft(L"shared"));
+    }
 }
 
 // A host that ends with the plug-in still loaded: ExitProcess has ended the delayed output's
