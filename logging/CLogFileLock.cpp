@@ -40,6 +40,7 @@ bool CLogFileLock::Take(const CString& path)
 {
     Release();
     const CString name = L"Local\\KvLogFile-" + Tag(path);
+    ::SetLastError(ERROR_SUCCESS);
     CKernelHandle claim(::CreateMutexW(nullptr, FALSE, name));
     if (!claim.IsValid() || ::GetLastError() == ERROR_ALREADY_EXISTS)
         return false;

@@ -104,8 +104,8 @@ C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD mi
     m_mode = ModeOf(configured);
     if (m_mode != kPlain) {
         Notes notes;
-        CheckPassword(notes);
         configured = ClaimLog(configured, notes);
+        CheckPassword(notes);
         if (m_mode == kZip)
             UnpackArchive(configured);
         OpenEnciphered(m_mode == kZip ? WithExtension(configured, L".CRP") : configured, notes);
@@ -149,7 +149,7 @@ CString C_BasicLog_LogOut_File::ClaimLog(const CString& path, Notes& notes)
         if (m_lock.Take(side))
             break;
     }
-    if (!m_lock.IsHeld())
+    if (!m_lock.IsHeld())   // every numbered file in use: a name no other process takes
         side = SideLogName(path, static_cast<int>(::GetCurrentProcessId()));
     CString note;
     note.Format(L"LOG-WARN: log file %s is in use by another process; this process logs to %s",
