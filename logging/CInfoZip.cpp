@@ -44,6 +44,14 @@ CString CurrentDirectory()
     return length < MAX_PATH ? CString(folder) : CString();
 }
 
+// The folder creation takes only full paths: a relative one is taken from the current directory.
+CString FullPath(const CString& path)
+{
+    wchar_t full[MAX_PATH * 2] = L"";
+    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
+    return length > 0 && length < MAX_PATH * 2 ? CString(full) : path;
+}
+
 BOOL FileExists(LPCWSTR path)
 {
     return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
@@ -199,7 +207,7 @@ BOOL CInfoZip::Unzip(LPCWSTR archivePath, LPCWSTR destinationFolder)
         folder = CurrentDirectory();
     if (folder.IsEmpty())
         return FALSE;
-    folder = WithBackslash(folder);
+    folder = WithBackslash(FullPath(folder));
 
     const KvOSAL::KvPath archive{KvOSAL::KvString(archivePath)};
     const CString existing = archive.GetDirectory().IsEmpty() ? folder + archivePath : CString(archivePath);
