@@ -1,5 +1,6 @@
 #include "logging/CInfoZip.h"
 
+#include "classlib/AfxFullPath.h"
 #include "osal/KvPath.h"
 
 #include <shlobj.h>
@@ -42,14 +43,6 @@ CString CurrentDirectory()
     wchar_t folder[MAX_PATH] = L"";
     const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, folder);
     return length < MAX_PATH ? CString(folder) : CString();
-}
-
-// The folder creation takes only full paths: a relative one is taken from the current directory.
-CString FullPath(const CString& path)
-{
-    wchar_t full[MAX_PATH * 2] = L"";
-    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
-    return length > 0 && length < MAX_PATH * 2 ? CString(full) : path;
 }
 
 BOOL FileExists(LPCWSTR path)
@@ -207,7 +200,7 @@ BOOL CInfoZip::Unzip(LPCWSTR archivePath, LPCWSTR destinationFolder)
         folder = CurrentDirectory();
     if (folder.IsEmpty())
         return FALSE;
-    folder = WithBackslash(FullPath(folder));
+    folder = WithBackslash(AfxFullPath(folder));   // the folder creation takes only full paths
 
     const KvOSAL::KvPath archive{KvOSAL::KvString(archivePath)};
     const CString existing = archive.GetDirectory().IsEmpty() ? folder + archivePath : CString(archivePath);

@@ -1,5 +1,6 @@
 #include "logging/CLogFileLock.h"
 
+#include "classlib/AfxFullPath.h"
 #include "osal/KvPath.h"
 
 namespace {
@@ -7,9 +8,7 @@ namespace {
 // The full path without its extension, upper case.
 CString NormalisedLog(const CString& path)
 {
-    wchar_t full[MAX_PATH * 2] = L"";
-    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
-    KvOSAL::KvPath parts{KvOSAL::KvString(length > 0 && length < MAX_PATH * 2 ? full : static_cast<LPCWSTR>(path))};
+    KvOSAL::KvPath parts{KvOSAL::KvString(static_cast<LPCWSTR>(AfxFullPath(path)))};
     parts.SetExtension(KvOSAL::KvString());
     CString result(static_cast<const wchar_t*>(parts.FullPath()));
     result.MakeUpper();

@@ -1,5 +1,6 @@
 #include "logging/C_BasicLog_LogOut_File.h"
 
+#include "classlib/AfxFullPath.h"
 #include "classlib/CStringA.h"
 #include "classlib/Seams.h"
 #include "logging/CInfoZip.h"
@@ -59,16 +60,6 @@ CString InternetCacheFolder()
     return result;
 }
 
-// An absolute path, so the stored file and its working copy agree whatever the current folder.
-CString AbsolutePath(LPCWSTR path)
-{
-    if (!path || !*path)
-        return CString();
-    wchar_t full[MAX_PATH * 2] = L"";
-    const DWORD length = ::GetFullPathNameW(path, MAX_PATH * 2, full, nullptr);
-    return length > 0 && length < MAX_PATH * 2 ? CString(full) : CString(path);
-}
-
 // "<title>.<what>-<yyyymmdd-hhmmss>[-<n>]<extension>" beside the file, a name not yet taken.
 CString AsideName(const CString& path, LPCWSTR what)
 {
@@ -99,7 +90,8 @@ C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD mi
     : m_appender(std::wstring(), minimumSize, maximumSize), m_mode(kZip), m_level(level),
       m_password(password ? password : L"")
 {
-    CString configured = AbsolutePath(path);
+    // Made full first, so the stored file and its working copy agree whatever the current folder.
+    CString configured = AfxFullPath(path);
     m_appender.SetPath(std::wstring(static_cast<LPCWSTR>(configured)));
     m_mode = ModeOf(configured);
     if (m_mode != kPlain) {
