@@ -75,6 +75,17 @@ CString AsideName(const CString& path, LPCWSTR what)
     return name;
 }
 
+// Moves the file out of the way under a name of its own and notes why and where.
+void SetAside(const CString& path, LPCWSTR what, const CString& why, std::vector<CString>& notes)
+{
+    const CString aside = AsideName(path, what);
+    const BOOL moved = ::MoveFileW(path, aside);
+    CString note;
+    note.Format(L"%s, %s %s", static_cast<LPCWSTR>(why), moved ? L"kept as" : L"not moved to",
+                static_cast<LPCWSTR>(aside));
+    notes.push_back(note);
+}
+
 CString SideLogName(const CString& path, int number)
 {
     CString name;
@@ -174,33 +185,20 @@ void C_BasicLog_LogOut_File::OpenEnciphered(const CString& crpPath, Notes& notes
     if (Exists(working)) {
         // A run that ended without closing its log left its working copy: it goes on, and the
         // stored file, whose text it may not hold, is kept beside.
-        const CString aside = AsideName(m_encipheredPath, L"kept");
-        const BOOL moved = ::MoveFileW(m_encipheredPath, aside);
-        CString note;
-        note.Format(L"LOG-WARN: stored log %s was found beside an unfinished working copy, %s %s",
-                    static_cast<LPCWSTR>(m_encipheredPath), moved ? L"kept as" : L"not moved to",
-                    static_cast<LPCWSTR>(aside));
-        notes.push_back(note);
+        SetAside(m_encipheredPath, L"kept", L"LOG-WARN: stored log " + m_encipheredPath +
+                                               L" was found beside an unfinished working copy", notes);
         return;
     }
     const int result = DecryptFileWithPassword(CStringA(m_password), CStringA(m_encipheredPath),
                                                CStringA(working));
-    if (result == KvCrp::kOk)
+    if (result == KvCrp::kOk) {
         ::DeleteFileW(m_encipheredPath);
-    else
-        KeepUnreadable(result, notes);
-}
-
-// A stored file that does not decipher is moved aside, and the new log says so.
-void C_BasicLog_LogOut_File::KeepUnreadable(int result, Notes& notes)
-{
-    const CString aside = AsideName(m_encipheredPath, L"unreadable");
-    const BOOL moved = ::MoveFileW(m_encipheredPath, aside);
-    CString line;
-    line.Format(L"LOG-ERR: stored log %s could not be deciphered (result %d), %s %s",
-                static_cast<LPCWSTR>(m_encipheredPath), result, moved ? L"kept as" : L"not moved to",
-                static_cast<LPCWSTR>(aside));
-    notes.push_back(line);
+        return;
+    }
+    CString why;
+    why.Format(L"LOG-ERR: stored log %s could not be deciphered (result %d)", static_cast<LPCWSTR>(m_encipheredPath),
+               result);
+    SetAside(m_encipheredPath, L"unreadable", why, notes);
 }
 
 void C_BasicLog_LogOut_File::WriteHeader()

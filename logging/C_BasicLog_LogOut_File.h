@@ -58,7 +58,6 @@ private:
     CString ClaimLog(const CString& path, Notes& notes);
     void UnpackArchive(const CString& path);
     void OpenEnciphered(const CString& crpPath, Notes& notes);
-    void KeepUnreadable(int result, Notes& notes);
     void WriteHeader();
     void CloseEnciphered();
     bool Encipher(const CString& working);

@@ -202,6 +202,29 @@ TEST_F(LogFileOutputTest, UndecipherableStoredLogIsKeptAside)
     EXPECT_NE(std::wstring::npos, Deciphered(L"bad.CRP").find(L"fresh\r\n"));
 }
 
+// A run that ended without closing its log (killed) left its working copy, and a stored file is
+// there as well: the working copy goes on, the stored file is kept beside, and the log says so.
+TEST_F(LogFileOutputTest, StoredLogBesideAnUnfinishedWorkingCopyIsKeptBeside)
+{
+    std::wstring working;
+    { C_BasicLog_LogOut_File probe(Stored(L"left.CRP").c_str(), LOG_ERR, 0, 0); working = probe.GetWorkingPath(); }
+    StoreEnciphered(L"left.CRP", L"stored\r\n");
+    WriteBytes(working, kBom + Utf16(L"unfinished\r\n"));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"left.CRP").c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"next");
+    }
+    const auto logs = StoredLogs(m_dir.Folder(), m_cache.Path(L"scratch.bin"));
+    ASSERT_EQ(2u, logs.size());
+    const std::wstring text = logs.at(L"left.CRP");
+    EXPECT_EQ(0u, text.find(L"unfinished\r\nLOG-WARN: stored log " + Stored(L"left.CRP") +
+                            L" was found beside an unfinished working copy, kept as " + Stored(L"left.kept-"))) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"\r\nnext\r\n"));
+    for (const auto& log : logs)
+        if (log.first != L"left.CRP")
+            EXPECT_EQ(L"stored\r\n", log.second) << testing::PrintToString(log.first);
+}
+
 // The stored file's folder is gone when the log is closed: the working copy stays.
 TEST_F(LogFileOutputTest, FailedEncipheringKeepsTheWorkingFile)
 {
