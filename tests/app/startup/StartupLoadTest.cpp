@@ -697,6 +697,24 @@ TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
     }
 }
 
+// A relative log path is taken from the host's current folder when logging starts: a packed
+// log is found again at the next run instead of being packed over.
+TEST(StartupLoad, ARelativePackedLogKeepsEveryRun)
+{
+    StartupTree tree;
+    tree.Prepare(LogSettings(L"logs\\relative.txt"));
+    tree.InstallZipLibrary();
+    const std::wstring folder = tree.HostFolder() + L"logs\\";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* query : {L"log|1|0|one", L"log|1|0|two"})
+        ASSERT_TRUE(tree.Run({query}).unloaded);
+    const auto logs = kvtest::StoredLogs(folder, tree.Root() + L"scratch.bin");
+    ASSERT_EQ(1u, logs.size());
+    const std::wstring& text = logs.begin()->second;
+    EXPECT_NE(std::wstring::npos, text.find(L"\tone line 0\r\n"));
+    EXPECT_NE(std::wstring::npos, text.find(L"\ttwo line 0\r\n"));
+}
+
 // A host that ends with the plug-in still loaded: ExitProcess has ended the delayed output's
 // writer before the module is detached, yet the log gets every line, the shutdown's too, as
 // when the host unloads it.
