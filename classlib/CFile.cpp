@@ -1,21 +1,10 @@
 #include "classlib/CFile.h"
 
+#include "classlib/AfxFullPath.h"
+
 #include <cwchar>
 
 namespace {
-
-CString FullPath(LPCWSTR fileName)
-{
-    if (!fileName || !*fileName)
-        return CString();
-    const DWORD needed = ::GetFullPathNameW(fileName, 0, nullptr, nullptr);
-    if (needed == 0)
-        return CString(fileName);
-    CString full;
-    const DWORD written = ::GetFullPathNameW(fileName, needed, full.GetBuffer(static_cast<int>(needed)), nullptr);
-    full.ReleaseBuffer(written < needed ? static_cast<int>(written) : 0);
-    return full.IsEmpty() ? CString(fileName) : full;
-}
 
 CTime FromFileTime(const FILETIME& time)
 {
@@ -90,7 +79,7 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException* error)
 
     SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, (openFlags & modeNoInherit) ? FALSE : TRUE};
 
-    const CString path = FullPath(fileName);
+    const CString path = AfxFullPath(fileName);
     const HANDLE file = ::CreateFileW(path, access, share, &security, creation, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const LONG osError = static_cast<LONG>(::GetLastError());
@@ -252,7 +241,7 @@ BOOL CFile::GetStatus(CFileStatus& status) const
 BOOL CFile::GetStatus(LPCWSTR fileName, CFileStatus& status)
 {
     status = CFileStatus();
-    const CString path = FullPath(fileName);
+    const CString path = AfxFullPath(fileName);
     if (path.IsEmpty() || path.GetLength() >= MAX_PATH)
         return FALSE;
     WIN32_FILE_ATTRIBUTE_DATA data;

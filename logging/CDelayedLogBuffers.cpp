@@ -46,9 +46,14 @@ void CDelayedLogBuffers::Release()
 bool CDelayedLogBuffers::StartWriter(DWORD* threadId, HANDLE* thread)
 {
     ++m_refs;
-    *thread = ::CreateThread(nullptr, 0, &WriterMain, this, 0, threadId);
-    if (*thread)
+    *thread = ::CreateThread(nullptr, 0, &WriterMain, this, CREATE_SUSPENDED, threadId);
+    if (*thread) {
+        HANDLE own = nullptr;
+        if (::DuplicateHandle(::GetCurrentProcess(), *thread, ::GetCurrentProcess(), &own, SYNCHRONIZE, FALSE, 0))
+            m_writerThread.Attach(own);
+        ::ResumeThread(*thread);
         return true;
+    }
     --m_refs;
     return false;
 }
@@ -57,13 +62,13 @@ bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
 {
     static const wchar_t kLineEnd[] = L"\r\n";
     const size_t count = length + 2;
-    if (count >= m_capacity)
+    if (count >= m_capacity || m_writer.load() == kAbandoned)
         return false;
-    ::EnterCriticalSection(&m_lock);
+    bool locked = Lock();
     while (m_fill[m_current] + count >= m_capacity && IsWriterRunning()) {
-        ::LeaveCriticalSection(&m_lock);
+        Unlock(locked);
         ::Sleep(kCycleMs);
-        ::EnterCriticalSection(&m_lock);
+        locked = Lock();
     }
     const bool copied = m_fill[m_current] + count < m_capacity;
     if (copied) {
@@ -72,16 +77,37 @@ bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
         memcpy(end + length, kLineEnd, 2 * sizeof(wchar_t));
         m_fill[m_current] += static_cast<DWORD>(count);
     }
-    ::LeaveCriticalSection(&m_lock);
+    Unlock(locked);
     return copied;
 }
 
 bool CDelayedLogBuffers::BothEmpty()
 {
-    ::EnterCriticalSection(&m_lock);
+    const bool locked = Lock();
     const bool empty = m_fill[0] == 0 && m_fill[1] == 0;
-    ::LeaveCriticalSection(&m_lock);
+    Unlock(locked);
     return empty;
+}
+
+bool CDelayedLogBuffers::WriterEnded() const
+{
+    return m_writerThread.IsValid() && ::WaitForSingleObject(m_writerThread.Get(), 0) == WAIT_OBJECT_0;
+}
+
+bool CDelayedLogBuffers::Lock()
+{
+    while (!::TryEnterCriticalSection(&m_lock)) {
+        if (WriterEnded())
+            return false;
+        ::Sleep(0);
+    }
+    return true;
+}
+
+void CDelayedLogBuffers::Unlock(bool locked)
+{
+    if (locked)
+        ::LeaveCriticalSection(&m_lock);
 }
 
 void CDelayedLogBuffers::WaitUntilWritten()
@@ -110,15 +136,23 @@ void CDelayedLogBuffers::WriteOther()
         }
     }
     m_fill[other] = 0;
-    ::EnterCriticalSection(&m_lock);
+    const bool locked = Lock();
     m_current = other;
-    ::LeaveCriticalSection(&m_lock);
+    Unlock(locked);
 }
 
 bool CDelayedLogBuffers::AbandonWriter()
 {
     int expected = kNotStarted;
     return m_writer.compare_exchange_strong(expected, kAbandoned);
+}
+
+bool CDelayedLogBuffers::TakeBackFromEndedWriter()
+{
+    if (!WriterEnded() || m_refs.load() < 2 || m_writer.exchange(kAbandoned) == kAbandoned)
+        return false;
+    --m_refs;
+    return true;
 }
 
 void CDelayedLogBuffers::WriteAllDirectly()

@@ -1,5 +1,6 @@
 #include "logging/CInfoZip.h"
 
+#include "classlib/AfxFullPath.h"
 #include "osal/KvPath.h"
 
 #include <shlobj.h>
@@ -199,7 +200,7 @@ BOOL CInfoZip::Unzip(LPCWSTR archivePath, LPCWSTR destinationFolder)
         folder = CurrentDirectory();
     if (folder.IsEmpty())
         return FALSE;
-    folder = WithBackslash(folder);
+    folder = WithBackslash(AfxFullPath(folder));   // the folder creation takes only full paths
 
     const KvOSAL::KvPath archive{KvOSAL::KvString(archivePath)};
     const CString existing = archive.GetDirectory().IsEmpty() ? folder + archivePath : CString(archivePath);

@@ -20,22 +20,26 @@ bool IsLineEnd(wchar_t unit)
     return unit == L'\r' || unit == L'\n';
 }
 
-// Offset of the first code unit after the first line end at or after the start; -1 when the
-// file ends first or a read fails.
+// Offset of the first line that starts at or after the start (a line starts after a line end;
+// the unit before the start is looked at too); the file's length when no line starts before
+// its end, -1 when a seek or read fails.
 long long FirstKeptUnit(FILE* file, long long start)
 {
-    if (_fseeki64(file, start, SEEK_SET) != 0)
+    const long long from = start >= 2 ? start - 2 : start;
+    if (_fseeki64(file, from, SEEK_SET) != 0)
         return -1;
+    const long long length = _filelengthi64(_fileno(file));
     wchar_t unit = 0;
-    do {
+    bool lineEnd = false;
+    for (;;) {
         if (fread(&unit, sizeof(unit), 1, file) != 1)
-            return -1;
-    } while (!IsLineEnd(unit));
-    do {
-        if (fread(&unit, sizeof(unit), 1, file) != 1)
-            return -1;
-    } while (IsLineEnd(unit));
-    return _ftelli64(file) - static_cast<long long>(sizeof(unit));
+            return ferror(file) ? -1 : length;
+        const long long at = _ftelli64(file) - static_cast<long long>(sizeof(unit));
+        if (IsLineEnd(unit))
+            lineEnd = true;
+        else if (lineEnd && at >= start)
+            return at;
+    }
 }
 
 // Moves the bytes from the offset to the end to the start of the file; the moved length, or

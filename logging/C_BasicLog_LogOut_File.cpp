@@ -1,5 +1,6 @@
 #include "logging/C_BasicLog_LogOut_File.h"
 
+#include "classlib/AfxFullPath.h"
 #include "classlib/CStringA.h"
 #include "classlib/Seams.h"
 #include "logging/CInfoZip.h"
@@ -59,31 +60,61 @@ CString InternetCacheFolder()
     return result;
 }
 
-// "<title>.unreadable-<yyyymmdd-hhmmss>.CRP" beside the file.
-CString AsideName(const CString& path)
+// "<title>.<what>-<yyyymmdd-hhmmss>[-<n>]<extension>" beside the file, a name not yet taken.
+CString AsideName(const CString& path, LPCWSTR what)
 {
     SYSTEMTIME now = {};
     KvSeams::LocalTime(&now);
-    CString stamp;
-    stamp.Format(L"%s%s.unreadable-%04u%02u%02u-%02u%02u%02u.CRP", static_cast<LPCWSTR>(FolderOf(path)),
-                 static_cast<LPCWSTR>(TitleOf(path)), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                 now.wSecond);
-    return stamp;
+    CString stem;
+    stem.Format(L"%s%s.%s-%04u%02u%02u-%02u%02u%02u", static_cast<LPCWSTR>(FolderOf(path)),
+                static_cast<LPCWSTR>(TitleOf(path)), what, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                now.wSecond);
+    CString name = stem + ExtensionOf(path);
+    for (int n = 2; Exists(name); ++n)
+        name.Format(L"%s-%d%s", static_cast<LPCWSTR>(stem), n, static_cast<LPCWSTR>(ExtensionOf(path)));
+    return name;
+}
+
+// Moves the file out of the way under a name of its own and notes why and where.
+void SetAside(const CString& path, LPCWSTR what, const CString& why, std::vector<CString>& notes)
+{
+    const CString aside = AsideName(path, what);
+    const BOOL moved = ::MoveFileW(path, aside);
+    CString note;
+    note.Format(L"%s, %s %s", static_cast<LPCWSTR>(why), moved ? L"kept as" : L"not moved to",
+                static_cast<LPCWSTR>(aside));
+    notes.push_back(note);
+}
+
+CString SideLogName(const CString& path, int number)
+{
+    CString name;
+    name.Format(L"%s%s-%d%s", static_cast<LPCWSTR>(FolderOf(path)), static_cast<LPCWSTR>(TitleOf(path)), number,
+                static_cast<LPCWSTR>(ExtensionOf(path)));
+    return name;
 }
 
 } // namespace
 
 C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD minimumSize, DWORD maximumSize,
                                                LPCWSTR password)
-    : m_appender(path ? path : L"", minimumSize, maximumSize), m_mode(kZip), m_level(level),
+    : m_appender(std::wstring(), minimumSize, maximumSize), m_mode(kZip), m_level(level),
       m_password(password ? password : L"")
 {
-    const CString configured(path ? path : L"");
+    // Made full first, so the stored file and its working copy agree whatever the current folder.
+    CString configured = AfxFullPath(path);
+    m_appender.SetPath(std::wstring(static_cast<LPCWSTR>(configured)));
     m_mode = ModeOf(configured);
-    if (m_mode == kZip)
-        UnpackArchive(configured);
-    if (m_mode != kPlain)
-        OpenEnciphered(m_mode == kZip ? WithExtension(configured, L".CRP") : configured);
+    if (m_mode != kPlain) {
+        Notes notes;
+        configured = ClaimLog(configured, notes);
+        CheckPassword(notes);
+        if (m_mode == kZip)
+            UnpackArchive(configured);
+        OpenEnciphered(m_mode == kZip ? WithExtension(configured, L".CRP") : configured, notes);
+        for (const CString& note : notes)
+            m_appender.AppendLine(note);
+    }
     WriteHeader();
 }
 
@@ -95,6 +126,39 @@ int C_BasicLog_LogOut_File::ModeOf(const CString& path)
     if (extension.CompareNoCase(L".CRP") == 0)
         return kEnciphered;
     return kZip;
+}
+
+// The file cipher takes at most kMaxPasswordBytes: a longer password could never encipher the
+// log, which would stay plain in the cache folder.
+void C_BasicLog_LogOut_File::CheckPassword(Notes& notes)
+{
+    if (static_cast<unsigned>(CStringA(m_password).GetLength()) <= KvCrp::kMaxPasswordBytes)
+        return;
+    CString note;
+    note.Format(L"LOG-ERR: log password refused: longer than %u bytes; the log is enciphered with the default password",
+                KvCrp::kMaxPasswordBytes);
+    notes.push_back(note);
+    m_password = kDefaultPassword;
+}
+
+// The log, or the first numbered file beside it that no other output holds.
+CString C_BasicLog_LogOut_File::ClaimLog(const CString& path, Notes& notes)
+{
+    if (m_lock.Take(path))
+        return path;
+    CString side;
+    for (int number = 2; number <= kMaxSideLogs; ++number) {
+        side = SideLogName(path, number);
+        if (m_lock.Take(side))
+            break;
+    }
+    if (!m_lock.IsHeld())   // every numbered file in use: a name no other process takes
+        side = SideLogName(path, static_cast<int>(::GetCurrentProcessId()));
+    CString note;
+    note.Format(L"LOG-WARN: log file %s is in use by another process; this process logs to %s",
+                static_cast<LPCWSTR>(path), static_cast<LPCWSTR>(side));
+    notes.push_back(note);
+    return side;
 }
 
 // The archive is always "<title>.ZIP", whatever the configured extension, so a log packed at
@@ -109,35 +173,32 @@ void C_BasicLog_LogOut_File::UnpackArchive(const CString& path)
         ::DeleteFileW(archive);
 }
 
-void C_BasicLog_LogOut_File::OpenEnciphered(const CString& crpPath)
+// The working copy's name holds the tag of the stored file's folder and title, so logs of the
+// same title in different folders keep apart.
+void C_BasicLog_LogOut_File::OpenEnciphered(const CString& crpPath, Notes& notes)
 {
-    const bool stored = Exists(crpPath);
     m_encipheredPath = WithExtension(crpPath, L".CRP");
-    const CString working = GetWorkingFolder() + TitleOf(crpPath) + L".LOG";
+    const CString working = GetWorkingFolder() + TitleOf(crpPath) + L"-" + CLogFileLock::Tag(crpPath) + L".LOG";
     m_appender.SetPath(std::wstring(static_cast<LPCWSTR>(working)));
-    if (!stored || Exists(working))
+    if (!Exists(m_encipheredPath))
         return;
+    if (Exists(working)) {
+        // A run that ended without closing its log left its working copy: it goes on, and the
+        // stored file, whose text it may not hold, is kept beside.
+        SetAside(m_encipheredPath, L"kept", L"LOG-WARN: stored log " + m_encipheredPath +
+                                               L" was found beside an unfinished working copy", notes);
+        return;
+    }
     const int result = DecryptFileWithPassword(CStringA(m_password), CStringA(m_encipheredPath),
                                                CStringA(working));
-    if (result == KvCrp::kOk)
+    if (result == KvCrp::kOk) {
         ::DeleteFileW(m_encipheredPath);
-    else
-        KeepUnreadable(result);
-}
-
-// A stored file that does not decipher would be deleted at destruction (both files would
-// exist): it is moved aside, and the new log says so.
-void C_BasicLog_LogOut_File::KeepUnreadable(int result)
-{
-    const CString aside = AsideName(m_encipheredPath);
-    const BOOL moved = ::MoveFileW(m_encipheredPath, aside);
-    CString line;
-    line.Format(L"LOG-ERR: stored log %s could not be deciphered (result %d), %s %s",
-                static_cast<LPCWSTR>(m_encipheredPath), result, moved ? L"kept as" : L"not moved to",
-                static_cast<LPCWSTR>(aside));
-    if (!moved)
-        m_encipheredPath = aside;   // never overwrite or delete the unreadable file
-    m_appender.AppendLine(line);
+        return;
+    }
+    CString why;
+    why.Format(L"LOG-ERR: stored log %s could not be deciphered (result %d)", static_cast<LPCWSTR>(m_encipheredPath),
+               result);
+    SetAside(m_encipheredPath, L"unreadable", why, notes);
 }
 
 void C_BasicLog_LogOut_File::WriteHeader()
@@ -156,24 +217,30 @@ C_BasicLog_LogOut_File::~C_BasicLog_LogOut_File()
         CloseEnciphered();
 }
 
+// A stored file that this output did not decipher is never replaced: the log then goes beside
+// it, enciphered or packed under a name of its own.
 void C_BasicLog_LogOut_File::CloseEnciphered()
 {
-    CString working = GetWorkingPath();
-    if (Exists(m_encipheredPath) && Exists(working))
-        ::DeleteFileW(m_encipheredPath);
-    if (!Exists(m_encipheredPath) && Exists(working) &&
-        EncryptFileWithPassword(CStringA(m_password), CStringA(working), CStringA(m_encipheredPath)) == KvCrp::kOk) {
-        ::DeleteFileW(working);
-        if (m_mode == kZip)
-            working = m_encipheredPath;
-    }
-    if (m_mode != kZip || ExtensionOf(working).CompareNoCase(L".CRP") != 0)
+    const CString working = GetWorkingPath();
+    if (!Exists(working) || !Encipher(working) || m_mode != kZip)
         return;
-    const CString archive = WithExtension(working, L".ZIP");
-    LPCWSTR files[] = {working};
+    CString archive = WithExtension(m_encipheredPath, L".ZIP");
+    if (Exists(archive))
+        archive = AsideName(archive, L"kept");
+    LPCWSTR files[] = {m_encipheredPath};
     CInfoZip zip;
     if (zip.Zip(archive, files, 1))
-        ::DeleteFileW(working);
+        ::DeleteFileW(m_encipheredPath);
+}
+
+bool C_BasicLog_LogOut_File::Encipher(const CString& working)
+{
+    if (Exists(m_encipheredPath))
+        m_encipheredPath = AsideName(m_encipheredPath, L"kept");
+    if (EncryptFileWithPassword(CStringA(m_password), CStringA(working), CStringA(m_encipheredPath)) != KvCrp::kOk)
+        return false;
+    ::DeleteFileW(working);
+    return true;
 }
 
 void C_BasicLog_LogOut_File::Write(int level, LPCWSTR line)

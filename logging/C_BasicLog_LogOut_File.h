@@ -4,18 +4,23 @@
 // chooses the mode: ".LOG" a plain file; ".CRP" a file enciphered with a password; any other
 // (".ZIP" among them) the enciphered file packed into "<title>.ZIP". The enciphered modes work
 // on a plain copy in the Internet cache folder, deciphered (and unpacked) at construction and
-// enciphered (and packed) again at destruction.
+// enciphered (and packed) again at destruction. Only one output at a time works on a stored
+// log; another (in this or any process) logs into a numbered file of its own beside it.
 #include "classlib/classlib.h"
 #include "logging/CLogFileAppender.h"
+#include "logging/CLogFileLock.h"
 #include "logging/C_BasicLog_LogOut.h"
 
 #include <atomic>
+#include <vector>
 
 class C_BasicLog_LogOut_File : public C_BasicLog_LogOut
 {
 public:
     enum Mode { kPlain = 0, kZip = 1, kEnciphered = 2 };
     static constexpr LPCWSTR kDefaultPassword = L"KVLOG";
+    // Numbered files "<title>-2" to "<title>-99" take the lines of outputs that find the log in use.
+    static constexpr int kMaxSideLogs = 99;
 
     C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD minimumSize, DWORD maximumSize,
                            LPCWSTR password = kDefaultPassword);
@@ -46,16 +51,21 @@ protected:
     const CLogFileAppender& Appender() const { return m_appender; }
 
 private:
+    using Notes = std::vector<CString>;
+
     static int ModeOf(const CString& path);
+    void CheckPassword(Notes& notes);
+    CString ClaimLog(const CString& path, Notes& notes);
     void UnpackArchive(const CString& path);
-    void OpenEnciphered(const CString& configuredPath);
-    void KeepUnreadable(int result);
+    void OpenEnciphered(const CString& crpPath, Notes& notes);
     void WriteHeader();
     void CloseEnciphered();
+    bool Encipher(const CString& working);
 
     CLogFileAppender m_appender;    // the working path and the sizes
     CString m_encipheredPath;       // empty in the plain mode
     int m_mode;
     std::atomic<int> m_level;
     CString m_password;
+    CLogFileLock m_lock;            // held from construction to the end of destruction
 };

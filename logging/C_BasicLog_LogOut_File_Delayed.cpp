@@ -41,7 +41,9 @@ C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
         return;
     if (WriterAlive())
         StopWriter();
-    if (!m_buffers->HasWriterStarted() && m_buffers->AbandonWriter())
+    // A writer that has not started, or whose thread was ended without it (ExitProcess ends
+    // every other thread before the module is detached), leaves its text to the destructor.
+    if (m_buffers->TakeBackFromEndedWriter() || (!m_buffers->HasWriterStarted() && m_buffers->AbandonWriter()))
         m_buffers->WriteAllDirectly();
     // Once the writer has let go it has left this module's code within a few instructions;
     // a short wait covers them. A writer still running keeps the buffers alive through its
@@ -110,6 +112,9 @@ void C_BasicLog_LogOut_File_Delayed::Write(int level, LPCWSTR line)
     if (m_buffers->AppendLine(line, wcslen(line)))
         return;
     // Longer than a buffer, or no writer: directly, after what is buffered.
-    m_buffers->WaitUntilWritten();
+    if (m_buffers->TakeBackFromEndedWriter())
+        m_buffers->WriteAllDirectly();
+    else
+        m_buffers->WaitUntilWritten();
     C_BasicLog_LogOut_File::Write(level, line);
 }

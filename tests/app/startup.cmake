@@ -15,10 +15,10 @@ set_target_properties(korvazel_probe PROPERTIES PREFIX "" OUTPUT_NAME korvazel_u
                       RUNTIME_OUTPUT_DIRECTORY ${KV_STARTUP_BIN})
 
 add_executable(test_startup ${CMAKE_CURRENT_LIST_DIR}/startup/StartupLoadTest.cpp)
-target_include_directories(test_startup PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(test_startup PRIVATE gtest_main shell32 advapi32)
+target_include_directories(test_startup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(test_startup PRIVATE gtest_main korvazel_core shell32 advapi32)
 set_target_properties(test_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN})
-add_dependencies(test_startup kvtesthost korvazel_probe korvazel_u ${KV_RESOURCE_DLLS})
+add_dependencies(test_startup kvtesthost korvazel_probe korvazel_u kv_zip_standin ${KV_RESOURCE_DLLS})
 gtest_discover_tests(test_startup DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${KV_TEST_BIN}
                      PROPERTIES TIMEOUT 300 RESOURCE_LOCK korvazel_profile)

@@ -183,18 +183,22 @@ TEST_F(LoggerTest, HeldSecretsAreMaskedInTheLogFileAtTheDefaultLevel)
     }
 }
 
+// A password the file cipher cannot take (over 128 bytes) gives way to the default one.
 TEST_F(LoggerTest, EncipheredLogUsesThePasswordSetting)
 {
-    kvtest::LogTempFolder dir;
-    C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
-    auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=OTHER"});
-    Init(*app);
-    BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
-    app->Shutdown();
-    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
-    EXPECT_FALSE(kvtest::FileExists(dir.Path(L"app.LOG")));
-    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("OTHER", dir.Narrow(L"app.CRP").c_str(),
-                                                 dir.Narrow(L"plain.log").c_str()));
+    struct Case { std::string setting, used; };
+    for (const Case& c : {Case{"OTHER", "OTHER"}, Case{std::string(129, 'P'), "KVLOG"}}) {
+        kvtest::LogTempFolder dir;
+        C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
+        auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=" + c.setting});
+        Init(*app);
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
+        app->Shutdown();
+        C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+        const auto logs = kvtest::DecipheredLogs(dir.Folder(), dir.Path(L"plain.bin"), c.used.c_str());
+        ASSERT_EQ(1u, logs.size()) << c.used;   // enciphered, not left as plain text
+        EXPECT_NE(std::wstring::npos, logs.at(L"app.CRP").find(L"secret line\r\n")) << c.used;
+    }
 }
 
 TEST_F(LoggerTest, LoggingStopsWhenShutdownMatchesEveryInit)

@@ -189,6 +189,23 @@ TEST_F(InfoZipTest, EmptyDestinationIsTheCurrentDirectoryAndMissingFoldersAreMad
     EXPECT_EQ("c", ReadBytes(deep + L"\\c.log"));
 }
 
+TEST_F(InfoZipTest, RelativeDestinationIsTakenFromTheCurrentDirectory)
+{
+    WriteBytes(m_dir.Path(L"r.log"), "r");
+    const std::wstring archive = m_dir.Path(L"r.zip"), file = m_dir.Path(L"r.log");
+    LPCWSTR files[] = {file.c_str()};
+    ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+    m_zip.Reset(S_OK, FALSE);
+    wchar_t current[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, current);
+    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
+    const BOOL unpacked = m_info.Unzip(archive.c_str(), L"out\\sub");
+    ::SetCurrentDirectoryW(current);
+    EXPECT_TRUE(unpacked);
+    EXPECT_EQ("r", ReadBytes(m_dir.Path(L"out\\sub\\r.log")));
+    EXPECT_EQ(L"CreateZipInstance\nExtract(" + archive + L"|" + m_dir.Folder() + L"out\\sub\\)\n", m_zip.Calls());
+}
+
 TEST_F(InfoZipTest, QueryInterfaceAnswersOnlyTheCallback)
 {
     void* object = reinterpret_cast<void*>(1);

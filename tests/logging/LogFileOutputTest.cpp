@@ -10,11 +10,16 @@
 
 #include <shlobj.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using kvtest::FileExists;
 using kvtest::LogTempFolder;
+using kvtest::Occurrences;
+using kvtest::StoredLogs;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
@@ -44,7 +49,18 @@ protected:
     }
 
     std::wstring Stored(const wchar_t* name) const { return m_dir.Path(name); }
-    std::wstring Working(const wchar_t* name) const { return m_cache.Path(name); }
+    // The working copy "<title>-<tag>.LOG" of an output, in the cache folder.
+    void ExpectWorkingCopyOf(const wchar_t* title, const C_BasicLog_LogOut_File& out) const
+    {
+        const std::wstring working(out.GetWorkingPath());
+        EXPECT_EQ(m_cache.Path(title) + L"-", working.substr(0, m_cache.Path(title).size() + 1));
+        EXPECT_EQ(m_cache.Path(title).size() + 1 + 16 + 4, working.size()) << working.c_str();
+        EXPECT_EQ(L".LOG", working.substr(working.size() - 4));
+    }
+    static std::wstring WorkingText(const C_BasicLog_LogOut_File& out)
+    {
+        return Text(ReadBytes(std::wstring(out.GetWorkingPath())).substr(2));
+    }
     // The plain text of a ".CRP" file deciphered with the default password.
     std::wstring Deciphered(const wchar_t* name) const
     {
@@ -100,30 +116,34 @@ TEST_F(LogFileOutputTest, HeaderLinesAtLevel255Only)
 TEST_F(LogFileOutputTest, EncipheredLogIsDecipheredIntoTheWorkingCopyAndBack)
 {
     StoreEnciphered(L"app.CRP", L"old line\r\n");
+    std::wstring working;
     {
         C_BasicLog_LogOut_File out(Stored(L"app.CRP").c_str(), LOG_ERR, 0, 0);
         EXPECT_EQ(C_BasicLog_LogOut_File::kEnciphered, out.GetMode());
-        EXPECT_EQ(Working(L"app.LOG"), std::wstring(out.GetWorkingPath()));
+        ExpectWorkingCopyOf(L"app", out);
+        working = out.GetWorkingPath();
         EXPECT_FALSE(FileExists(Stored(L"app.CRP")));
-        EXPECT_EQ(L"old line\r\n", Text(ReadBytes(Working(L"app.LOG")).substr(2)));
+        EXPECT_EQ(L"old line\r\n", WorkingText(out));
         out.Write(LOG_ERR, L"new line");
     }
-    EXPECT_FALSE(FileExists(Working(L"app.LOG")));
+    EXPECT_FALSE(FileExists(working));
     EXPECT_EQ(L"old line\r\nnew line\r\n", Deciphered(L"app.CRP"));
 }
 
 TEST_F(LogFileOutputTest, OtherExtensionPacksIntoTheZipAndFindsItAgain)
 {
+    std::wstring working;
     {
         C_BasicLog_LogOut_File out(Stored(L"app.txt").c_str(), LOG_ERR, 0, 0);
         EXPECT_EQ(C_BasicLog_LogOut_File::kZip, out.GetMode());
-        EXPECT_EQ(Working(L"app.LOG"), std::wstring(out.GetWorkingPath()));
+        ExpectWorkingCopyOf(L"app", out);
+        working = out.GetWorkingPath();
         EXPECT_EQ(Stored(L"app.CRP"), std::wstring(out.GetEncipheredPath()));
         out.Write(LOG_ERR, L"first run");
     }
     EXPECT_TRUE(FileExists(Stored(L"app.ZIP")));
     EXPECT_FALSE(FileExists(Stored(L"app.CRP")));
-    EXPECT_FALSE(FileExists(Working(L"app.LOG")));
+    EXPECT_FALSE(FileExists(working));
     EXPECT_FALSE(FileExists(Stored(L"app.txt")));
     {
         C_BasicLog_LogOut_File out(Stored(L"app.txt").c_str(), LOG_ERR, 0, 0);
@@ -150,7 +170,7 @@ TEST_F(LogFileOutputTest, WithoutTheZipLibraryTheCrpStaysAndIsReadBack)
     EXPECT_TRUE(FileExists(Stored(L"nolib.CRP")));
     {
         C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0);
-        EXPECT_EQ(L"kept\r\n", Text(ReadBytes(Working(L"nolib.LOG")).substr(2)));
+        EXPECT_EQ(L"kept\r\n", WorkingText(out));
     }
 }
 
@@ -160,7 +180,7 @@ TEST_F(LogFileOutputTest, ZipExtensionIsTheArchiveItself)
     EXPECT_TRUE(FileExists(Stored(L"pack.ZIP")));
     {
         C_BasicLog_LogOut_File out(Stored(L"pack.zip").c_str(), LOG_ERR, 0, 0);
-        EXPECT_EQ(L"x\r\n", Text(ReadBytes(Working(L"pack.LOG")).substr(2)));
+        EXPECT_EQ(L"x\r\n", WorkingText(out));
     }
 }
 
@@ -170,7 +190,7 @@ TEST_F(LogFileOutputTest, UndecipherableStoredLogIsKeptAside)
     {
         C_BasicLog_LogOut_File out(Stored(L"bad.CRP").c_str(), LOG_ERR, 0, 0);
         out.Write(LOG_ERR, L"fresh");
-        const std::wstring text = Text(ReadBytes(Working(L"bad.LOG")).substr(2));
+        const std::wstring text = WorkingText(out);
         EXPECT_NE(std::wstring::npos, text.find(L"could not be deciphered")) << text;
         EXPECT_NE(std::wstring::npos, text.find(L"fresh\r\n"));
     }
@@ -182,15 +202,181 @@ TEST_F(LogFileOutputTest, UndecipherableStoredLogIsKeptAside)
     EXPECT_NE(std::wstring::npos, Deciphered(L"bad.CRP").find(L"fresh\r\n"));
 }
 
+// A run that ended without closing its log (killed) left its working copy, and a stored file is
+// there as well: the working copy goes on, the stored file is kept beside, and the log says so.
+TEST_F(LogFileOutputTest, StoredLogBesideAnUnfinishedWorkingCopyIsKeptBeside)
+{
+    std::wstring working;
+    { C_BasicLog_LogOut_File probe(Stored(L"left.CRP").c_str(), LOG_ERR, 0, 0); working = probe.GetWorkingPath(); }
+    StoreEnciphered(L"left.CRP", L"stored\r\n");
+    WriteBytes(working, kBom + Utf16(L"unfinished\r\n"));
+    {
+        C_BasicLog_LogOut_File out(Stored(L"left.CRP").c_str(), LOG_ERR, 0, 0);
+        out.Write(LOG_ERR, L"next");
+    }
+    const auto logs = StoredLogs(m_dir.Folder(), m_cache.Path(L"scratch.bin"));
+    ASSERT_EQ(2u, logs.size());
+    const std::wstring text = logs.at(L"left.CRP");
+    EXPECT_EQ(0u, text.find(L"unfinished\r\nLOG-WARN: stored log " + Stored(L"left.CRP") +
+                            L" was found beside an unfinished working copy, kept as " + Stored(L"left.kept-"))) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"\r\nnext\r\n"));
+    for (const auto& log : logs)
+        if (log.first != L"left.CRP")
+            EXPECT_EQ(L"stored\r\n", log.second) << testing::PrintToString(log.first);
+}
+
+// The stored file's folder is gone when the log is closed: the working copy stays.
 TEST_F(LogFileOutputTest, FailedEncipheringKeepsTheWorkingFile)
 {
-    const std::wstring tooLong(129, L'P');
+    const std::wstring folder = m_dir.Path(L"gone\\");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring working;
     {
-        C_BasicLog_LogOut_File out(Stored(L"keep.CRP").c_str(), LOG_ERR, 0, 0, tooLong.c_str());
+        C_BasicLog_LogOut_File out((folder + L"keep.CRP").c_str(), LOG_ERR, 0, 0);
+        working = out.GetWorkingPath();
         out.Write(LOG_ERR, L"kept");
+        ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
     }
-    EXPECT_FALSE(FileExists(Stored(L"keep.CRP")));
-    EXPECT_EQ(kBom + Utf16(L"kept\r\n"), ReadBytes(Working(L"keep.LOG")));
+    EXPECT_EQ(kBom + Utf16(L"kept\r\n"), ReadBytes(working));
+    ::DeleteFileW(working.c_str());
+}
+
+// The file cipher takes at most 128 bytes of password: a longer one falls back to the default
+// password, and the log says so; no plain text stays behind.
+TEST_F(LogFileOutputTest, OverlongPasswordFallsBackToTheDefaultAndSaysSo)
+{
+    struct Case { const wchar_t* name; size_t length; bool refused; };
+    for (const Case c : {Case{L"long.CRP", 129, true}, Case{L"zipped.txt", 300, true}, Case{L"fits.CRP", 128, false}}) {
+        const std::wstring password(c.length, L'P');
+        std::wstring working;
+        {
+            C_BasicLog_LogOut_File out(Stored(c.name).c_str(), LOG_ERR, 0, 0, password.c_str());
+            working = out.GetWorkingPath();
+            out.Write(LOG_ERR, L"kept");
+        }
+        EXPECT_FALSE(FileExists(working)) << c.length;
+        std::wstring crp(c.name);
+        crp.replace(crp.size() - 3, 3, L"CRP");
+        if (crp != c.name) {
+            std::wstring archive(c.name);
+            archive.replace(archive.size() - 3, 3, L"ZIP");
+            CInfoZip zip;
+            ASSERT_TRUE(zip.Unzip(Stored(archive.c_str()).c_str(), m_dir.Folder().c_str()));
+        }
+        const std::string target = m_cache.Narrow(L"plain.bin");
+        const std::string source = m_dir.Narrow(crp.c_str());
+        const std::string used = c.refused ? "KVLOG" : std::string(password.begin(), password.end());
+        ASSERT_EQ(KvCrp::kOk, DecryptFileWithPassword(used.c_str(), source.c_str(), target.c_str())) << c.length;
+        const std::wstring text = Text(ReadBytes(m_cache.Path(L"plain.bin")).substr(2));
+        ::DeleteFileW(m_cache.Path(L"plain.bin").c_str());
+        EXPECT_EQ(c.refused, text.find(L"LOG-ERR: log password refused") == 0) << text;
+        EXPECT_NE(std::wstring::npos, text.find(L"kept\r\n")) << c.length;
+    }
+}
+
+// Two outputs of one stored log at once, as two host processes would have: the second logs
+// into a file of its own beside the first and says so first; the history and every line stay.
+TEST_F(LogFileOutputTest, SecondOutputOfALogWritesBesideItAndLosesNothing)
+{
+    struct Case { const wchar_t* name; const wchar_t* side; };
+    for (const Case c : {Case{L"shared.CRP", L"shared-2.CRP"}, Case{L"shared.txt", L"shared-2.CRP"}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        LogTempFolder dir;
+        { C_BasicLog_LogOut_File earlier((dir.Folder() + c.name).c_str(), LOG_ERR, 0, 0); earlier.Write(LOG_ERR, L"history"); }
+        auto first = std::make_unique<C_BasicLog_LogOut_File>((dir.Folder() + c.name).c_str(), LOG_ERR, 0, 0);
+        first->Write(LOG_ERR, L"A1");
+        auto second = std::make_unique<C_BasicLog_LogOut_File>((dir.Folder() + c.name).c_str(), LOG_ERR, 0, 0);
+        EXPECT_NE(std::wstring(first->GetWorkingPath()), std::wstring(second->GetWorkingPath()));
+        second->Write(LOG_ERR, L"B1");
+        first->Write(LOG_ERR, L"A2");
+        first.reset();
+        second->Write(LOG_ERR, L"B2");
+        { C_BasicLog_LogOut_File third((dir.Folder() + c.name).c_str(), LOG_ERR, 0, 0); third.Write(LOG_ERR, L"C1"); }
+        second.reset();
+
+        const auto logs = StoredLogs(dir.Folder(), m_cache.Path(L"scratch.bin"));
+        for (const wchar_t* line : {L"history\r\n", L"A1\r\n", L"A2\r\n", L"B1\r\n", L"B2\r\n", L"C1\r\n"})
+            EXPECT_EQ(1u, Occurrences(logs, line)) << testing::PrintToString(std::wstring(line));
+        const std::wstring main = logs.count(L"shared.CRP") ? logs.at(L"shared.CRP") : L"";
+        EXPECT_EQ(L"history\r\nA1\r\nA2\r\nC1\r\n", main);
+        const std::wstring side = logs.count(c.side) ? logs.at(c.side) : L"";
+        EXPECT_EQ(0u, side.find(L"LOG-WARN: log file " + dir.Folder() + c.name + L" is in use by another process; "
+                                L"this process logs to " + dir.Folder() + L"shared-2.")) << side;
+        EXPECT_NE(std::wstring::npos, side.find(L"\r\nB1\r\nB2\r\n")) << side;
+    }
+}
+
+// Outputs of one log made and closed by eight threads at once, round after round: each claims
+// the log or a numbered file of its own, and no line is lost or doubled.
+TEST_F(LogFileOutputTest, OutputsOfOneLogMadeAtOnceLoseNoLine)
+{
+    constexpr int kThreads = 8, kRounds = 4, kLines = 20;
+    const std::wstring path = Stored(L"busy.CRP");
+    HANDLE go = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ::WaitForSingleObject(go, INFINITE);
+            for (int round = 0; round < kRounds; ++round) {
+                C_BasicLog_LogOut_File out(path.c_str(), LOG_ERR, 0, 0);
+                for (int n = 0; n < kLines; ++n)
+                    out.Write(LOG_ERR, (L"T" + std::to_wstring(t) + L" R" + std::to_wstring(round) + L" #" + std::to_wstring(n)).c_str());
+            }
+        });
+    ::SetEvent(go);
+    for (std::thread& thread : threads)
+        thread.join();
+    ::CloseHandle(go);
+    const auto logs = StoredLogs(m_dir.Folder(), m_cache.Path(L"scratch.bin"));
+    EXPECT_GE(logs.size(), 2u);
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            for (int n = 0; n < kLines; ++n)
+                EXPECT_EQ(1u, Occurrences(logs, L"T" + std::to_wstring(t) + L" R" + std::to_wstring(round) + L" #" +
+                                                    std::to_wstring(n) + L"\r\n")) << t << " " << round << " " << n;
+    for (const auto& log : logs)
+        EXPECT_NE(L"?", log.second) << testing::PrintToString(log.first);
+}
+
+TEST_F(LogFileOutputTest, LogsOfOneTitleInTwoFoldersKeepApart)
+{
+    LogTempFolder other;
+    {
+        C_BasicLog_LogOut_File here(Stored(L"same.CRP").c_str(), LOG_ERR, 0, 0);
+        C_BasicLog_LogOut_File there((other.Folder() + L"same.CRP").c_str(), LOG_ERR, 0, 0);
+        EXPECT_NE(std::wstring(here.GetWorkingPath()), std::wstring(there.GetWorkingPath()));
+        here.Write(LOG_ERR, L"here");
+        there.Write(LOG_ERR, L"there");
+    }
+    EXPECT_EQ(L"here\r\n", Deciphered(L"same.CRP"));
+    const auto logs = StoredLogs(other.Folder(), m_cache.Path(L"scratch.bin"));
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_EQ(L"there\r\n", logs.begin()->second);
+}
+
+// A relative path is taken from the current folder at construction; the host may change its
+// current folder while it runs.
+TEST_F(LogFileOutputTest, RelativePathIsMadeAbsoluteAtTheStart)
+{
+    wchar_t previous[MAX_PATH] = L"";
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    for (const wchar_t* name : {L"rel.log", L"rel.CRP", L"rel.txt"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        LogTempFolder dir, elsewhere;
+        for (const wchar_t* line : {L"first run", L"second run"}) {
+            ASSERT_TRUE(::SetCurrentDirectoryW(dir.Folder().c_str()));
+            C_BasicLog_LogOut_File out(name, LOG_ERR, 0, 0);
+            EXPECT_EQ(0u, std::wstring(out.GetWorkingPath()).find(std::wstring(name) == L"rel.log" ? dir.Folder() : m_cache.Folder()));
+            ASSERT_TRUE(::SetCurrentDirectoryW(elsewhere.Folder().c_str()));
+            out.Write(LOG_ERR, line);
+        }
+        ::SetCurrentDirectoryW(previous);
+        const std::wstring text = std::wstring(name) == L"rel.log"
+                                      ? Text(ReadBytes(dir.Path(L"rel.log")).substr(2))
+                                      : StoredLogs(dir.Folder(), m_cache.Path(L"scratch.bin"))[L"rel.CRP"];
+        EXPECT_EQ(L"first run\r\nsecond run\r\n", text);
+        EXPECT_FALSE(FileExists(elsewhere.Path(name)));
+    }
 }
 
 namespace {
@@ -244,6 +430,9 @@ TEST_F(LogFileOutputTest, CutBackBoundaries)
         {0, 0, false},
         {101, 500, true},    // odd: rounded to whole code units
         {100, 500, true},
+        {80, 500, true},     // exactly the last line
+        {50, 500, true},     // shorter than a line: nothing fits
+        {0, 500, true},
     };
     for (const Case& c : cases) {
         std::wstring text;
@@ -312,6 +501,39 @@ TEST(DelayedLogOutputTest, FullBufferWaitsForTheSwitch)
     EXPECT_TRUE(L"\xFEFF" + expected == text);
 }
 
+// A host's ExitProcess ends the writer thread before the module is detached: the lines held then
+// reach the file at the end, and a full buffer does not wait for the writer. (The writer is
+// ended while its buffers are empty: one ended in the middle of a write may leave that text twice.)
+TEST(DelayedLogOutputTest, WriterEndedFromOutsideLeavesItsTextToTheOutput)
+{
+    for (const int lines : {3, 15000}) {   // held to the end; more than four buffers
+        LogTempFolder dir;
+        const std::wstring path = dir.Path(L"ended.log");
+        std::wstring expected = L"\xFEFF";
+        {
+            kvtest::DebugOutputCapture debug;
+            C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
+            const std::string announced = debug.Text();
+            const size_t at = announced.find("tid=0x");
+            ASSERT_NE(std::string::npos, at) << announced;
+            ::Sleep(200);
+            HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, strtoul(announced.c_str() + at + 6, nullptr, 16));
+            ASSERT_NE(nullptr, thread);
+            EXPECT_TRUE(::TerminateThread(thread, 1));
+            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 5000));
+            ::CloseHandle(thread);
+            for (int n = 0; n < lines; ++n) {
+                const std::wstring line = NumberedLine(n);
+                out.Write(LOG_ERR, line.substr(0, 38).c_str());
+                expected += line;
+            }
+        }
+        const std::wstring text = Text(ReadBytes(path));
+        EXPECT_EQ(expected.size(), text.size()) << lines;
+        EXPECT_TRUE(expected == text) << lines;
+    }
+}
+
 TEST(DelayedLogOutputTest, LineLongerThanTheBufferIsWrittenInOrder)
 {
     LogTempFolder dir;
@@ -330,12 +552,14 @@ TEST(DelayedLogOutputTest, EncipheredModeStopsTheWriterBeforeEnciphering)
 {
     LogTempFolder dir;
     C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
+    std::wstring working;
     {
         C_BasicLog_LogOut_File_Delayed out(dir.Path(L"d.CRP").c_str(), LOG_ERR, 0, 0);
+        working = out.GetWorkingPath();
         out.Write(LOG_ERR, L"buffered");
     }
     C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
-    EXPECT_FALSE(FileExists(dir.Path(L"d.LOG")));
+    EXPECT_FALSE(FileExists(working));
     EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", dir.Narrow(L"d.CRP").c_str(), dir.Narrow(L"d.txt").c_str()));
     EXPECT_EQ(kBom + Utf16(L"buffered\r\n"), ReadBytes(dir.Path(L"d.txt")));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Temporary folders and whole-file reads for the log file tests.
 #include "app/TestFiles.h"
+#include "logging/CInfoZip.h"
+#include "logging/PasswordFileCipher.h"
 
+#include <map>
 #include <string>
 
 namespace kvtest {
@@ -52,6 +55,55 @@ inline std::string ReadBytes(const std::wstring& path)
         content.append(buffer, got);
     ::CloseHandle(file);
     return content;
+}
+
+// Every ".CRP" file of the folder deciphered with the password (through the scratch file), as
+// text without its byte-order mark, by file name; a file that does not decipher maps to "?".
+inline std::map<std::wstring, std::wstring> DecipheredLogs(const std::wstring& folder, const std::wstring& scratch,
+                                                           const char* password = "KVLOG")
+{
+    std::map<std::wstring, std::wstring> logs;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"*.CRP").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
+        const std::wstring source = folder + found.cFileName;
+        const int result = DecryptFileWithPassword(password, std::string(source.begin(), source.end()).c_str(),
+                                                   std::string(scratch.begin(), scratch.end()).c_str());
+        std::string bytes = result == KvCrp::kOk ? ReadBytes(scratch) : std::string();
+        if (bytes.compare(0, 2, "\xFF\xFE") == 0)
+            bytes.erase(0, 2);
+        logs[found.cFileName] = result == KvCrp::kOk
+                                    ? std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2)
+                                    : L"?";
+        ::DeleteFileW(scratch.c_str());
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    return logs;
+}
+
+// Every stored log of the folder: its zip archives unpacked into it, then DecipheredLogs.
+inline std::map<std::wstring, std::wstring> StoredLogs(const std::wstring& folder, const std::wstring& scratch)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"*.ZIP").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
+        CInfoZip zip;
+        zip.Unzip((folder + found.cFileName).c_str(), folder.c_str());
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    return DecipheredLogs(folder, scratch);
+}
+
+// How often the text occurs in all the logs together.
+inline size_t Occurrences(const std::map<std::wstring, std::wstring>& logs, const std::wstring& text)
+{
+    size_t count = 0;
+    for (const auto& log : logs)
+        for (size_t at = log.second.find(text); at != std::wstring::npos; at = log.second.find(text, at + 1))
+            ++count;
+    return count;
 }
 
 } // namespace kvtest

@@ -12,7 +12,10 @@
 
 #include "LineCodec.h"
 #include "app/TestFiles.h"
+#include "classlib/CHandleT.h"
+#include "logging/LogFileTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,12 @@ public:
         m_moduleName = asName;
     }
 
+    // The stand-in for the zip library, which the module looks for in its own folder.
+    void InstallZipLibrary()
+    {
+        ASSERT_TRUE(::CopyFileW(kvtest::BesideTestProgram(L"KvZip_u.dll").c_str(), (m_moduleFolder + L"KvZip_u.dll").c_str(), FALSE));
+    }
+
     void InstallResources(const wchar_t* language, const std::wstring& asName = L"")
     {
         const std::wstring source = kvtest::BesideTestProgram(L"") + L"korvazel_res-" + language + L".dll";
@@ -193,9 +202,20 @@ public:
 
     RunResult Run(const std::vector<std::wstring>& queries) const
     {
-        RunResult result;
-        const std::wstring resultFile = m_root + L"result.txt";
-        const std::wstring boxFile = m_root + L"boxes.txt";
+        CKernelHandle process = Start(queries);
+        if (process) {
+            if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0)
+                ::TerminateProcess(process.Get(), 1);
+        }
+        return Collect();
+    }
+
+    // The host started with its own result file (several may run at once); null when it
+    // could not start.
+    CKernelHandle Start(const std::vector<std::wstring>& queries, const std::wstring& name = L"result") const
+    {
+        const std::wstring resultFile = m_root + name + L".txt";
+        const std::wstring boxFile = m_root + name + L"-boxes.txt";
         ::DeleteFileW(resultFile.c_str());
         ::DeleteFileW(boxFile.c_str());
 
@@ -220,13 +240,17 @@ public:
         line.push_back(L'\0');
         if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                               &environment[0], m_hostFolder.c_str(), &startup, &process))
-            return result;
-        const DWORD waited = ::WaitForSingleObject(process.hProcess, 60000);
-        if (waited != WAIT_OBJECT_0)
-            ::TerminateProcess(process.hProcess, 1);
+            return CKernelHandle();
         ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+        return CKernelHandle(process.hProcess);
+    }
 
+    // What the host of that name wrote, once it has ended.
+    RunResult Collect(const std::wstring& name = L"result") const
+    {
+        RunResult result;
+        const std::wstring resultFile = m_root + name + L".txt";
+        const std::wstring boxFile = m_root + name + L"-boxes.txt";
         const std::vector<std::wstring> lines = SplitLines(FromUtf8(ReadFileBytes(resultFile)));
         if (lines.empty())
             return result;
@@ -247,6 +271,8 @@ public:
         return result;
     }
 
+    const std::wstring& Root() const { return m_root; }
+
 private:
     std::wstring m_root;
     std::wstring m_hostFolder;
@@ -254,6 +280,29 @@ private:
     std::wstring m_moduleName = L"korvazel_u.dll";
     std::wstring m_dataName;
 };
+
+// Whether a working copy of an enciphered log of that title is in the Internet cache folder.
+bool WorkingCopyLeft(const std::wstring& title)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((SpecialFolder(CSIDL_INTERNET_CACHE) + L"\\" + title + L"*.LOG").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    ::FindClose(search);
+    return true;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The settings of a log file at level 255.
+std::string LogSettings(const std::wstring& log, const char* delayed = "1")
+{
+    return "[korvazel-overrides]\r\nlogging*logfile=" + Narrow(log) + "\r\nlogging*logdelayed=" + delayed +
+           "\r\nlogging*loglevel=255\r\n";
+}
 
 std::string Override(const std::string& sectionKey, const std::string& value)
 {
@@ -595,8 +644,7 @@ TEST(StartupLoad, ALogFileIsClosedAtUnload)
         const std::string bytes = ReadFileBytes(log);
         if (std::wstring(c.extension) == L".CRP") {
             EXPECT_GT(bytes.size(), 28u);
-            const std::wstring working = SpecialFolder(CSIDL_INTERNET_CACHE) + L"\\" + title + L".LOG";
-            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(working.c_str()));
+            EXPECT_FALSE(WorkingCopyLeft(title));
             continue;
         }
         ASSERT_GE(bytes.size(), 2u);
@@ -605,6 +653,102 @@ TEST(StartupLoad, ALogFileIsClosedAtUnload)
         EXPECT_NE(std::wstring::npos, text.find(L"   START OF NEW LOGGING INSTANCE\r\n"));
         // The logger's last line, from its shutdown: buffered text is not lost at unload.
         EXPECT_NE(std::wstring::npos, text.find(L"*locking* LOCKED"));
+    }
+}
+
+// Two hosts with one enciphered or packed log at once, after an earlier run: the one that comes
+// second logs into a file of its own beside the log and says so first; the earlier run and
+// every line of both are kept.
+TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
+{
+    for (const wchar_t* extension : {L".CRP", L".txt"}) {
+        StartupTree tree;
+        const std::wstring log = tree.HostFolder() + L"shared" + extension;
+        SCOPED_TRACE(Narrow(log));
+        tree.Prepare(LogSettings(log));
+        tree.InstallZipLibrary();
+        ASSERT_TRUE(tree.Run({L"log|3|0|earlier"}).unloaded);
+        const std::wstring running = tree.Root() + L"first-running";
+        CKernelHandle first = tree.Start({L"log|10|100|first", L"mk|" + running + L"|x", L"log|30|100|later"}, L"first");
+        ASSERT_TRUE(first);
+        for (int i = 0; i < 1200 && !Exists(running); ++i)
+            ::Sleep(50);
+        CKernelHandle second = tree.Start({L"log|50|100|second"}, L"second");
+        ASSERT_TRUE(second);
+        const HANDLE both[] = {first.Get(), second.Get()};
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, both, TRUE, 120000));
+        EXPECT_TRUE(tree.Collect(L"first").unloaded);
+        EXPECT_TRUE(tree.Collect(L"second").unloaded);
+
+        const auto logs = kvtest::StoredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
+        struct Lines { const wchar_t* tag; int count; };
+        for (const Lines lines : {Lines{L"earlier", 3}, Lines{L"first", 10}, Lines{L"later", 30}, Lines{L"second", 50}})
+            for (int n = 0; n < lines.count; ++n)
+                EXPECT_EQ(1u, kvtest::Occurrences(logs, L"\t" + std::wstring(lines.tag) + L" line " + std::to_wstring(n) + L"\r\n"))
+                    << lines.tag << n;
+        EXPECT_EQ(3u, kvtest::Occurrences(logs, L"   START OF NEW LOGGING INSTANCE\r\n"));
+        ASSERT_EQ(1u, logs.count(L"shared.CRP"));
+        ASSERT_EQ(1u, logs.count(L"shared-2.CRP")) << testing::PrintToString(logs.size());
+        EXPECT_EQ(0u, logs.at(L"shared-2.CRP").find(L"LOG-WARN: log file " + log + L" is in use by another process; "
+                                                     L"this process logs to " + tree.HostFolder() + L"shared-2" +
+                                                     extension + L"\r\n"));
+        EXPECT_EQ(std::wstring::npos, logs.at(L"shared.CRP").find(L"\tsecond line "));
+        EXPECT_FALSE(WorkingCopyLeft(L"shared"));
+    }
+}
+
+// A relative log path is taken from the host's current folder when logging starts: a packed
+// log is found again at the next run instead of being packed over.
+TEST(StartupLoad, ARelativePackedLogKeepsEveryRun)
+{
+    StartupTree tree;
+    tree.Prepare(LogSettings(L"logs\\relative.txt"));
+    tree.InstallZipLibrary();
+    const std::wstring folder = tree.HostFolder() + L"logs\\";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* query : {L"log|1|0|one", L"log|1|0|two"})
+        ASSERT_TRUE(tree.Run({query}).unloaded);
+    const auto logs = kvtest::StoredLogs(folder, tree.Root() + L"scratch.bin");
+    ASSERT_EQ(1u, logs.size());
+    const std::wstring& text = logs.begin()->second;
+    EXPECT_NE(std::wstring::npos, text.find(L"\tone line 0\r\n"));
+    EXPECT_NE(std::wstring::npos, text.find(L"\ttwo line 0\r\n"));
+}
+
+// A host that ends with the plug-in still loaded: ExitProcess has ended the delayed output's
+// writer before the module is detached, yet the log gets every line, the shutdown's too, as
+// when the host unloads it.
+TEST(StartupLoad, AHostThatExitsWithoutUnloadingKeepsEveryLine)
+{
+    for (const wchar_t* extension : {L".log", L".CRP"}) {
+        StartupTree tree;
+        const std::wstring title = tree.DataName();
+        const std::wstring log = tree.HostFolder() + title + extension;
+        SCOPED_TRACE(Narrow(log));
+        tree.Prepare(LogSettings(log));
+        std::vector<std::wstring> texts;
+        for (const bool unload : {true, false}) {
+            std::vector<std::wstring> queries = {L"log|5|0|kept"};
+            if (!unload)
+                queries.push_back(L"exit");
+            const RunResult run = tree.Run(queries);
+            ASSERT_TRUE(run.loaded);
+            EXPECT_EQ(unload, run.unloaded);
+            const std::wstring scratch = tree.Root() + L"scratch.bin";
+            const auto logs = kvtest::DecipheredLogs(tree.HostFolder(), scratch);
+            const std::string bytes = kvtest::ReadBytes(log);
+            texts.push_back(std::wstring(extension) == L".CRP"
+                                ? (logs.count(title + extension) ? logs.at(title + extension) : L"")
+                                : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2).substr(1));
+            ::DeleteFileW(log.c_str());
+            EXPECT_FALSE(WorkingCopyLeft(title));
+        }
+        for (const std::wstring& text : texts) {
+            EXPECT_NE(std::wstring::npos, text.find(L"\tkept line 4\r\n"));
+            EXPECT_NE(std::wstring::npos, text.find(L"*locking* LOCKED"));   // from the logger's shutdown
+        }
+        EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), L'\n'), std::count(texts[1].begin(), texts[1].end(), L'\n'))
+            << testing::PrintToString(Narrow(texts[1]));
     }
 }
 

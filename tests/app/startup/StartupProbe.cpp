@@ -92,6 +92,13 @@ std::wstring Answer(CKorvaZELApp& app, const std::vector<std::wstring>& q)
     }
     if (verb == L"box")
         return std::to_wstring(AfxMessageBox(Field(q, 1), MB_OK));
+    if (verb == L"log") {   // log|<count>|<pause in ms>|<tag>: lines "<tag> line <n>" for a while
+        for (int n = 0; n < Number(q, 1); ++n) {
+            BasicLog_Write(g_pBasicLog, LOG_ERR, L"%s line %d", Field(q, 3), n);
+            ::Sleep(static_cast<DWORD>(Number(q, 2)));
+        }
+        return L"logged";
+    }
     if (verb == L"logger") {
         C_BasicLog_LogOut_RingBuffer& ring = app.GetRingBuffer();
         return L"started=" + std::to_wstring(app.IsStarted()) + L" count=" +

@@ -5,8 +5,11 @@
 // No window may open: every window the process tries to create is refused and counted (a
 // message box of the shipped plug-in then returns at once instead of waiting for a click).
 // A query "mk|<path>|<text>" is done by the host itself: it writes the file (\n in the text
-// stands for a line break), for files that appear after the module listed them.
+// stands for a line break), for files that appear after the module listed them. A query
+// "exit" writes the result so far and ends the process with the module still loaded, as a
+// host that never unloads its plug-ins does.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include "LineCodec.h"
 
@@ -59,6 +62,38 @@ std::wstring Ask(QueryFn query, const std::wstring& text)
     return buffer.data();
 }
 
+// Windows ends every other thread of the process before ExitProcess detaches the modules; Wine
+// ends them only on the way, so the host ends them itself first.
+void EndOtherThreads()
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != ::GetCurrentProcessId() || entry.th32ThreadID == ::GetCurrentThreadId())
+            continue;
+        HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (thread && ::TerminateThread(thread, 0))
+            ::WaitForSingleObject(thread, 5000);
+        if (thread)
+            ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+}
+
+bool WriteResult(const wchar_t* path, const std::string& result)
+{
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    ::WriteFile(file, result.data(), static_cast<DWORD>(result.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return true;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -71,19 +106,19 @@ int wmain(int argc, wchar_t** argv)
     const DWORD error = module ? 0 : ::GetLastError();
     result += "load " + std::to_string(module ? 1 : 0) + " " + std::to_string(error) + "\n";
     const QueryFn query = module ? reinterpret_cast<QueryFn>(::GetProcAddress(module, "KvProbe_Query")) : nullptr;
-    for (int i = 3; i < argc; ++i)
+    for (int i = 3; i < argc; ++i) {
+        if (std::wstring(argv[i]) == L"exit") {
+            WriteResult(argv[2], result + "exit\n");
+            EndOtherThreads();
+            ::ExitProcess(0);
+        }
         result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(query, argv[i]))) + "\n";
+    }
     result += "windows " + std::to_string(g_refusedWindows) + "\n";
     if (module)
         result += "unload " + std::to_string(::FreeLibrary(module) ? 1 : 0) + "\n";
 
     if (hook)
         ::UnhookWindowsHookEx(hook);
-    HANDLE file = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 3;
-    DWORD written = 0;
-    ::WriteFile(file, result.data(), static_cast<DWORD>(result.size()), &written, nullptr);
-    ::CloseHandle(file);
-    return 0;
+    return WriteResult(argv[2], result) ? 0 : 3;
 }
