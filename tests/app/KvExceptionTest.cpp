@@ -7,6 +7,7 @@
 #include "logging/C_BasicLog_LogOut.h"
 #include "logging/basic_log.h"
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 #include <string>
 #include <vector>
@@ -276,11 +277,12 @@ TEST_F(KvExceptionTest, ErrorBoxShowsAtMost511Characters)
 
 TEST_F(KvExceptionTest, ReportZelErrorSwallowsExceptionsOnTheWay)
 {
-    KvSeams::SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) -> int {
-        throw new CKvException(L"box", 1, 0, 0);
-    });
-    EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
-    KvSeams::SetMessageBoxHook(nullptr);
+    {
+        const ScopedSeam box(KvSeams::SetMessageBoxHook, [](HWND, LPCWSTR, LPCWSTR, UINT) -> int {
+            throw new CKvException(L"box", 1, 0, 0);
+        });
+        EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
+    }
 
     ScopedResourceLibrary bare(L"kvexc_res_bare.dll");
     RecordedBoxes boxes;

@@ -7,6 +7,7 @@
 #include "WindowCloser.h"
 #include "zel/KvLoginDlg.h"
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
         GTEST_SKIP() << "no display";
     ScopedResourceLibrary resources(L"korvazel_res-EN.dll");
     ASSERT_TRUE(resources.Loaded());
-    KvSetLoginDialogRunner(nullptr);   // the real dialog
+    const ScopedSeam realDialog(KvSetLoginDialogRunner, nullptr);
     // The URL cache is shared with other test processes: this one leaves it alone.
-    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
+    const ScopedSeam noClearing(CKvLoginDlg::SetCacheClearer, [] {});
     Service().Control(L"/control/auto?on=1");
     Configure({{"community*flickr_name", "Flickr Stand-In Login"}});
     CommunityRef object(Create(&host));
@@ -44,7 +45,6 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
         EXPECT_EQ(user.Rect().right - user.Rect().left, 800);
         EXPECT_EQ(user.Rect().bottom - user.Rect().top, 600);
     }
-    CKvLoginDlg::SetCacheClearer(previousClearer);
     EXPECT_TRUE(authenticated);
     EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken"}));
     EXPECT_EQ(StoredToken(), std::wstring(object.flickr()->GetToken()));

@@ -6,6 +6,7 @@
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
+#include "support/ScopedSeam.h"
 
 #include <algorithm>
 #include <map>
@@ -159,12 +160,13 @@ TEST_F(LoggerTest, LogFileSettingsChooseTheDirectOrDelayedOutput)
 TEST_F(LoggerTest, EncipheredLogUsesThePasswordSetting)
 {
     kvtest::LogTempFolder dir;
-    C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
-    auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=OTHER"});
-    Init(*app);
-    BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
-    app->Shutdown();
-    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    {
+        const ScopedSeam working(C_BasicLog_LogOut_File::SetWorkingFolder, dir.Folder().c_str());
+        auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=OTHER"});
+        Init(*app);
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
+        app->Shutdown();
+    }
     EXPECT_FALSE(kvtest::FileExists(dir.Path(L"app.LOG")));
     EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("OTHER", dir.Narrow(L"app.CRP").c_str(),
                                                  dir.Narrow(L"plain.log").c_str()));

@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvLoginDlg.h"
+#include "support/ScopedSeam.h"
 
 #include <exdispid.h>
 #include <wininet.h>
@@ -236,12 +237,13 @@ TEST_F(LoginDlgTest, ADialogWithoutAutoCloseClearsTheUrlCacheAndAnAutoClosingOne
     { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
     EXPECT_EQ(g_cacheClearings, 1);
 
-    CKvLoginDlg::SetCacheClearer(nullptr);
-    { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
-    EXPECT_TRUE(InCache(first));
-    EXPECT_TRUE(InCache(second));
-    { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
-    CKvLoginDlg::SetCacheClearer(CountCacheClearing);
+    {
+        const ScopedSeam realClearing(CKvLoginDlg::SetCacheClearer, nullptr);
+        { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
+        EXPECT_TRUE(InCache(first));
+        EXPECT_TRUE(InCache(second));
+        { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
+    }
     EXPECT_FALSE(InCache(first));
     EXPECT_FALSE(InCache(second));
     CKvLoginDlg::ClearUrlCache();   // an empty cache is no failure
@@ -252,7 +254,7 @@ TEST_F(LoginDlgTest, ADialogWithoutAutoCloseClearsTheUrlCacheAndAnAutoClosingOne
 
 TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
 {
-    CKvWebBrowser::SetControlCreator(FailingControl);
+    const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     CPlannedLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, TRUE);
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(dialog.DoModal(), -1);
@@ -264,14 +266,15 @@ TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
 TEST_F(LoginDlgTest, AModalRunnerTakesTheRunWithoutAWindow)
 {
     static CKvLoginDlg* seen = nullptr;
-    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
-        seen = &dialog;
-        dialog.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
-        return IDCLOSE;
-    });
     CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE);
-    EXPECT_EQ(dialog.DoModal(), IDCLOSE);
-    CKvLoginDlg::SetModalRunner(nullptr);
+    {
+        const ScopedSeam runner(CKvLoginDlg::SetModalRunner, [](CKvLoginDlg& running) -> INT_PTR {
+            seen = &running;
+            running.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
+            return IDCLOSE;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCLOSE);
+    }
     EXPECT_EQ(seen, &dialog);
     EXPECT_TRUE(dialog.IsEnded());
     EXPECT_EQ(dialog.m_hWnd, nullptr);
@@ -605,14 +608,15 @@ TEST_F(LoginDlgTest, LoggedNavigationsMaskPostDataTokensAndCookieValues)
 
 TEST_F(LoginDlgTest, PrimingAnHttpsHostWhosePageNeverCompletesEndsWithinItsBound)
 {
-    CKvLoginDlg::SetPrimingRunner(nullptr);
-    CKvLoginDlg::SetPrimingLifetime(1500);
-    CKvHttpFile::ClearHostLists();
-    const DWORD start = ::GetTickCount();
-    CKvHttpFile::PrimeHttpsHost(L"https://127.0.0.1:1/services/rest/?method=x");
-    const DWORD elapsed = ::GetTickCount() - start;
-    CKvLoginDlg::SetPrimingLifetime(0);
-    CKvLoginDlg::SetPrimingRunner(CountPriming);
+    DWORD elapsed = 0;
+    {
+        const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
+        const ScopedSeam lifetime(CKvLoginDlg::SetPrimingLifetime, 1500);   // 0 gives the default back
+        CKvHttpFile::ClearHostLists();
+        const DWORD start = ::GetTickCount();
+        CKvHttpFile::PrimeHttpsHost(L"https://127.0.0.1:1/services/rest/?method=x");
+        elapsed = ::GetTickCount() - start;
+    }
     EXPECT_GE(elapsed, 1400u);
     EXPECT_LT(elapsed, 8000u);
     ASSERT_EQ(CKvHttpFile::GetPrimedHosts().GetCount(), 1);
@@ -623,12 +627,11 @@ TEST_F(LoginDlgTest, PrimingAnHttpsHostWhosePageNeverCompletesEndsWithinItsBound
 
 TEST_F(LoginDlgTest, APrimingDialogWithoutBrowserEndsAtOnce)
 {
-    CKvLoginDlg::SetPrimingRunner(nullptr);
-    CKvWebBrowser::SetControlCreator(FailingControl);
+    const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
+    const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     const DWORD start = ::GetTickCount();
     CKvLoginDlg::PrimeHost(L"https://127.0.0.1:1");
     EXPECT_LT(::GetTickCount() - start, 1000u);
-    CKvLoginDlg::SetPrimingRunner(CountPriming);
 }
 
 TEST_F(LoginDlgTest, TheRequestsPrimingGoesThroughTheRunner)

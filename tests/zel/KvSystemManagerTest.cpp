@@ -11,6 +11,7 @@
 #include "classlib/Seams.h"
 #include "tests/logging/RecordingOutput.h"
 #include "zel/KvSystemManager.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -392,13 +393,15 @@ TEST_F(OnlineCheckTest, SetInternetOfflineFollowsTheCurrentState)
 TEST(OnlineCheckSystemTest, LocalServerIsOnline)
 {
     CKvSystemManager::ResetOfflineBoxState();
-    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR, int defaultValue) { return defaultValue; });
+    const ScopedSeam settings(CKvSystemManager::SetSettingsReader,
+                              [](LPCWSTR, LPCWSTR, int defaultValue) { return defaultValue; });
     int boxes = 0;
-    KvSeams::SetMessageBoxHook([&boxes](HWND, LPCWSTR, LPCWSTR, UINT) { ++boxes; return IDABORT; });
+    const ScopedSeam box(KvSeams::SetMessageBoxHook, [&boxes](HWND, LPCWSTR, LPCWSTR, UINT) {
+        ++boxes;
+        return IDABORT;
+    });
     EXPECT_FALSE(CKvSystemManager::IsOffline(L"http://127.0.0.1/", TRUE, FALSE, nullptr));
     EXPECT_EQ(0, boxes);
-    KvSeams::SetMessageBoxHook(nullptr);
-    CKvSystemManager::SetSettingsReader(nullptr);
 }
 
 } // namespace

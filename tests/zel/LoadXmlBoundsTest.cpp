@@ -4,6 +4,7 @@
 #include "ConfiguredApp.h"
 #include "XmlRequestTestSupport.h"
 #include "zel/KvLoginDlg.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -113,14 +114,15 @@ TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
     CKvHttpFile::ClearHostLists();
     HandBack().failingHttpsSends = 1;
     const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
-    const CKvLoginDlg::PrimingRunner previous = CKvLoginDlg::SetPrimingRunner(
-        [](const CString&) { g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime(); });
-
-    CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
-    url.Replace(L"http://", L"https://");
-    CComPtr<IXMLDOMDocument> document;
-    EXPECT_EQ(Load(url, document), S_OK);
-    CKvLoginDlg::SetPrimingRunner(previous);
+    {
+        const ScopedSeam priming(CKvLoginDlg::SetPrimingRunner, [](const CString&) {
+            g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime();
+        });
+        CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
+        url.Replace(L"http://", L"https://");
+        CComPtr<IXMLDOMDocument> document;
+        EXPECT_EQ(Load(url, document), S_OK);
+    }
 
     EXPECT_GT(g_primingLifetimeSeen, 0u);
     EXPECT_LE(g_primingLifetimeSeen, 1500u);

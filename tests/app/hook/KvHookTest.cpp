@@ -5,6 +5,7 @@
 #include "app/TestFiles.h"
 #include "classlib/CFileDialog.h"
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -185,11 +186,11 @@ TEST_F(HookTest, EnableZeroInstallsNoHook)
 TEST_F(HookTest, TheLoggersWordOpensTheSaveLogDialog)
 {
     int dialogs = 0;
-    CFileDialog::SetModalHook([&](CFileDialog&) -> INT_PTR {
-        ++dialogs;
-        return IDCANCEL;
-    });
     {
+        const ScopedSeam saveDialog(CFileDialog::SetModalHook, [&](CFileDialog&) -> INT_PTR {
+            ++dialogs;
+            return IDCANCEL;
+        });
         CKorvaZELApp app;   // its logger registers its word with the hook
         app.Init(L"", LOG_ERR, TRUE, 10485760, 20971520);
         ASSERT_TRUE(CKvHook::IsInstalled());
@@ -198,6 +199,5 @@ TEST_F(HookTest, TheLoggersWordOpensTheSaveLogDialog)
         Type(word.MakeUpper(), 100);
         app.Shutdown();
     }
-    CFileDialog::SetModalHook(nullptr);
     EXPECT_EQ(dialogs, 1);
 }
