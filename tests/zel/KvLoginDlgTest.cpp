@@ -351,6 +351,22 @@ TEST_F(LoginDlgTest, TheModalRunEndsInEachWayWithItsResult)
     }
 }
 
+TEST_F(LoginDlgTest, TheDialogManagersOwnMessagesNeitherHideNorEndIt)
+{
+    CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
+    ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+    dialog.ShowWindow(SW_SHOW);
+    // The default button goes to the dialog manager, which answers for it.
+    EXPECT_EQ(dialog.SendMessage(DM_SETDEFID, IDCLOSE), TRUE);
+    EXPECT_EQ(dialog.SendMessage(DM_GETDEFID), MAKELRESULT(IDCLOSE, DC_HASDEFID));
+    dialog.SendMessage(DM_REPOSITION);
+    // Long enough for a close by timer to come through.
+    EXPECT_FALSE(PumpUntil([&] { return dialog.IsEnded() || !dialog.IsWindowVisible(); }, 500));
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(dialog.IsEnded());
+    dialog.DestroyWindow();
+}
+
 TEST_F(LoginDlgTest, EnterAloneNeverEndsTheDialogAndAHeldEnterStopsTheClose)
 {
     CPlannedLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
