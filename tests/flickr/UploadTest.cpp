@@ -149,10 +149,15 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     Item item(photo, L"t");
     EXPECT_EQ(Send(object, item), E_ABORT);
     EXPECT_EQ(host.progress.back(), L"end");
-    // The service gives up on the unfinished body after a pause and closes the connection.
-    ::Sleep(500);
-    EXPECT_EQ(Uploads(), "[]");
-    EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
+    // The service gives up on the unfinished body after its read time-out and records it. Asked
+    // on a connection of its own: the transfer's connection may still be open, the body unfinished.
+    std::string errors;
+    const DWORD start = ::GetTickCount();
+    while (!Has(errors = Service().ControlOnOwnConnection(L"/control/upload_errors"), "the body stopped after") &&
+           ::GetTickCount() - start < 10000)
+        ::Sleep(20);
+    EXPECT_TRUE(Has(errors, "the body stopped after")) << errors;
+    EXPECT_EQ(Service().ControlOnOwnConnection(L"/control/uploads"), "[]");
 }
 
 TEST_F(Upload, BadArgumentsChangeNothing)
