@@ -23,13 +23,14 @@ failures=0
 # check <name> <first run> <later run> <expected rc> <expected runs>
 check() {
   local runs="$work/runs" rc=0
-  rm -f "$runs"
-  KV_WINE="$work/launcher" KV_WINEPREFIX="$work/prefix" KV_CHECK_RUNS="$runs" \
+  rm -f "$runs" "$work/reruns"
+  KV_WINE="$work/launcher" KV_WINEPREFIX="$work/prefix" KV_CHECK_RUNS="$runs" KV_RERUN_LOG="$work/reruns" \
     "$src/tools/wine-run.sh" "$2" "$3" >"$work/stdout" 2>"$work/stderr" || rc=$?
-  local seen
+  local seen noted=0
   seen=$(cat "$runs")
-  if [ "$rc" -ne "$4" ] || [ "$seen" -ne "$5" ]; then
-    echo "FAIL $1: exit $rc after $seen run(s), expected exit $4 after $5"
+  [ ! -f "$work/reruns" ] || noted=$(wc -l <"$work/reruns")
+  if [ "$rc" -ne "$4" ] || [ "$seen" -ne "$5" ] || [ "$noted" -ne $(($5 - 1)) ]; then
+    echo "FAIL $1: exit $rc after $seen run(s) ($noted noted), expected exit $4 after $5"
     failures=$((failures + 1))
   else
     echo "ok   $1: exit $rc after $seen run(s)"

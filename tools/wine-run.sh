@@ -5,7 +5,8 @@
 # Under load Wine now and then fails to start a process: it ends within a fraction of a second
 # with no output at all. Such a run, and only such a run, is started once more; any other
 # failure is the run's answer. The output goes through as it comes and is watched on the way.
-# KV_WINE names another launcher (tools/check-wine-run.sh checks the rerun with a stand-in).
+# Each rerun is noted in the file KV_RERUN_LOG names, if any. KV_WINE names another launcher
+# (tools/check-wine-run.sh checks the rerun with a stand-in).
 set -e
 if [ -z "${KV_WINEPREFIX:-}" ]; then
   dir=$(cd "$(dirname "$1")" && pwd)
@@ -41,7 +42,9 @@ run_once() {
 
 run_once "$@"
 if [ "$rc" -ne 0 ] && [ "$quiet" -eq 1 ] && [ "$elapsed" -lt "$startFailureUs" ]; then
-  echo "wine-run: ended with $rc after $((elapsed / 1000)) ms and no output: Wine did not start it; once more" >&2
+  note="ended with $rc after $((elapsed / 1000)) ms and no output: Wine did not start it; once more"
+  echo "wine-run: $note" >&2
+  [ -z "${KV_RERUN_LOG:-}" ] || echo "$* -- $note" >>"$KV_RERUN_LOG"
   run_once "$@"
 fi
 exit "$rc"
