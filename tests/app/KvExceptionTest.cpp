@@ -58,18 +58,14 @@ public:
         UINT type;
     };
 
-    RecordedBoxes()
-    {
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR text, LPCWSTR, UINT type) {
-            m_boxes.push_back({text ? text : L"", type});
-            return IDOK;
-        });
-    }
-    ~RecordedBoxes() { KvSeams::SetMessageBoxHook(nullptr); }
     const std::vector<Box>& Boxes() const { return m_boxes; }
 
 private:
     std::vector<Box> m_boxes;
+    const ScopedSeam m_box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR text, LPCWSTR, UINT type) {
+                               m_boxes.push_back({text ? text : L"", type});
+                               return IDOK;
+                           }};
 };
 
 std::wstring ErrorText(const CException& e)

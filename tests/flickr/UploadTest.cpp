@@ -4,6 +4,7 @@
 #include "FlickrServiceFixture.h"
 
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 #include <memory>
 
@@ -21,11 +22,7 @@ protected:
         // The progress texts come from the localisation library.
         resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
         ASSERT_TRUE(resources->Loaded());
-        // An HTML error answer is recorded, not shown.
         s_htmlAnswers.clear();
-        m_previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) {
-            s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
-        });
         photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
     }
 
@@ -46,12 +43,6 @@ protected:
         std::vector<BYTE> bytes;
     };
 
-    void TearDown() override
-    {
-        CKvHttpFile::SetHtmlAnswerViewer(m_previousViewer);
-        FlickrServiceFixture::TearDown();
-    }
-
     HRESULT Send(CommunityRef& object, Item& item) { return object->Upload(host.Unknown(), 9, item.get()); }
 
     static std::string Uploads() { return Service().Control(L"/control/uploads"); }
@@ -62,7 +53,10 @@ protected:
     static inline std::vector<std::wstring> s_htmlAnswers;
 
 private:
-    CKvHttpFile::HtmlAnswerViewer m_previousViewer = nullptr;
+    // An HTML error answer is recorded, not shown.
+    const ScopedSeam m_htmlViewer{CKvHttpFile::SetHtmlAnswerViewer, [](const CString& html) {
+                                      s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
+                                  }};
 };
 
 TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)

@@ -80,8 +80,6 @@ protected:
     }
     void TearDown() override
     {
-        CKvWebBrowser::SetControlCreator(nullptr);
-        KvSeams::SetTickCountHook(nullptr);
         ::OleUninitialize();
         XmlTest::TearDown();
     }
@@ -551,7 +549,7 @@ TEST_F(LoginDlgTest, CloseDialogWaitsForABusyBrowserOnlyWithinItsBound)
     browser.busyAnswers = -1;   // busy for ever
     ASSERT_EQ(dialog->NotifyBrowserCreated(reinterpret_cast<HWND>(1), &browser), S_OK);
     DWORD now = 0;
-    KvSeams::SetTickCountHook([&] { return now += 2500; });
+    const ScopedSeam fastClock(KvSeams::SetTickCountHook, [&] { return now += 2500; });
     dialog->CloseDialog(5, 0);
     EXPECT_TRUE(dialog->IsEnded());
     EXPECT_EQ(dialog->RunModalLoop(), 5);

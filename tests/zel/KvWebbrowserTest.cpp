@@ -34,7 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        CKvWebBrowser::SetControlCreator(nullptr);
         parent.DestroyWindow();
         ::OleUninitialize();
         XmlTest::TearDown();

@@ -110,7 +110,7 @@ UINT g_primingLifetimeSeen = 0;
 TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
 {
     SetLimits(1500, kDefaultMaxXmlAnswerBytes);
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     CKvHttpFile::ClearHostLists();
     HandBack().failingHttpsSends = 1;
     const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();

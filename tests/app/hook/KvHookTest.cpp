@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         g_fired = 0;
-        KvSeams::SetTickCountHook([] { return s_tick; });
         s_tick = 1000;
         m_window = ::CreateWindowExW(0, L"STATIC", L"hook test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                      200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -40,7 +39,6 @@ protected:
         CKvHook::Unhook();
         if (m_window)
             ::DestroyWindow(m_window);
-        KvSeams::SetTickCountHook(nullptr);
     }
 
     static void Pump()
@@ -83,6 +81,7 @@ protected:
     }
 
     static DWORD s_tick;
+    const ScopedSeam m_clock{KvSeams::SetTickCountHook, [] { return s_tick; }};
     HWND m_window = nullptr;
 };
 DWORD HookTest::s_tick = 0;
