@@ -39,7 +39,9 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
 
     BOOL authenticated = FALSE;
     {
-        WindowCloser user(L"Flickr Stand-In Login", 30000);
+        // Only this process's window: the test runs on its own and in its whole program at once,
+        // and a closer that took the other one's window would leave its own open for ever.
+        WindowCloser user(L"Flickr Stand-In Login", 30000, ::GetCurrentProcessId());
         authenticated = object.flickr()->Authenticate(host.Unknown());
         EXPECT_TRUE(user.Closed());
         EXPECT_EQ(user.Rect().right - user.Rect().left, 800);
