@@ -362,6 +362,10 @@ TEST_F(LoginDlgTest, TheDialogManagersOwnMessagesNeitherHideNorEndIt)
     EXPECT_FALSE(PumpUntil([&] { return dialog.IsEnded() || !dialog.IsWindowVisible(); }, 500));
     EXPECT_TRUE(dialog.IsWindowVisible());
     EXPECT_FALSE(dialog.IsEnded());
+    // It still ends as the user ends it.
+    ::GetAsyncKeyState(VK_RETURN);   // forget an earlier press
+    dialog.PostMessage(WM_CLOSE);
+    EXPECT_EQ(dialog.RunModalLoop(), IDCLOSE);
     dialog.DestroyWindow();
 }
 
