@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace KvSeams {
 namespace {
@@ -91,17 +92,18 @@ void TickCachedLocalTime(SYSTEMTIME* time)
 
 } // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook) { MessageBoxSlot() = std::move(hook); }
-void SetOpenUrlHook(OpenUrlHook hook)       { OpenUrlSlot() = std::move(hook); }
-void SetTickCountHook(TickCountHook hook)   { TickCountSlot() = std::move(hook); }
-void SetLocalTimeHook(LocalTimeHook hook)   { LocalTimeSlot() = std::move(hook); }
-void SetCalendarTimeHook(CalendarTimeHook hook) { CalendarTimeSlot() = std::move(hook); }
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)       { return std::exchange(MessageBoxSlot(), std::move(hook)); }
+OpenUrlHook SetOpenUrlHook(OpenUrlHook hook)                { return std::exchange(OpenUrlSlot(), std::move(hook)); }
+TickCountHook SetTickCountHook(TickCountHook hook)          { return std::exchange(TickCountSlot(), std::move(hook)); }
+LocalTimeHook SetLocalTimeHook(LocalTimeHook hook)          { return std::exchange(LocalTimeSlot(), std::move(hook)); }
+CalendarTimeHook SetCalendarTimeHook(CalendarTimeHook hook) { return std::exchange(CalendarTimeSlot(), std::move(hook)); }
 
-void SetAllocationHook(AllocationHook hook)
+AllocationHook SetAllocationHook(AllocationHook hook)
 {
     g_allocationHooked.store(false);
-    AllocationSlot() = std::move(hook);
+    AllocationHook previous = std::exchange(AllocationSlot(), std::move(hook));
     g_allocationHooked.store(static_cast<bool>(AllocationSlot()));
+    return previous;
 }
 
 int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)

@@ -15,12 +15,13 @@ using CalendarTimeHook = std::function<__int64()>;
 // Sees the size of each string allocation; FALSE makes it fail as exhausted memory would.
 using AllocationHook = std::function<BOOL(size_t bytes)>;
 
-void SetMessageBoxHook(MessageBoxHook hook);   // empty hook: the real MessageBoxW
-void SetOpenUrlHook(OpenUrlHook hook);         // empty hook: ShellExecuteW "open"
-void SetTickCountHook(TickCountHook hook);     // empty hook: ::GetTickCount
-void SetLocalTimeHook(LocalTimeHook hook);     // empty hook: ::GetLocalTime
-void SetCalendarTimeHook(CalendarTimeHook hook); // empty hook: the system clock
-void SetAllocationHook(AllocationHook hook);   // empty hook: every allocation is tried
+// Each answers with the hook it replaces, so that a scope can put that one back.
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);       // empty hook: the real MessageBoxW
+OpenUrlHook SetOpenUrlHook(OpenUrlHook hook);                // empty hook: ShellExecuteW "open"
+TickCountHook SetTickCountHook(TickCountHook hook);          // empty hook: ::GetTickCount
+LocalTimeHook SetLocalTimeHook(LocalTimeHook hook);          // empty hook: ::GetLocalTime
+CalendarTimeHook SetCalendarTimeHook(CalendarTimeHook hook); // empty hook: the system clock
+AllocationHook SetAllocationHook(AllocationHook hook);       // empty hook: every allocation is tried
 
 int   ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL  OpenUrl(LPCWSTR url);                    // TRUE when the shell accepted the URL

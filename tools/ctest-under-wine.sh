@@ -4,6 +4,13 @@
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
-# Under load Wine now and then fails to start a process: it ends at once with no output. Such a
-# test is run once more; a test fails only when it fails twice (both outputs stay in the log).
-ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)" "$@"
+# Every failure fails the run: only Wine's failure to start a process is rerun, by
+# tools/wine-run.sh, which runs each test executable and notes each rerun here.
+export KV_RERUN_LOG="$PWD/wine-reruns.log"
+: >"$KV_RERUN_LOG"
+ctest --output-on-failure -j"$(nproc)" "$@"
+rc=$?
+if [ -s "$KV_RERUN_LOG" ]; then
+  echo "Wine failed to start $(wc -l <"$KV_RERUN_LOG") run(s), each run once more: $KV_RERUN_LOG"
+fi
+exit $rc

@@ -20,8 +20,9 @@ public:
     // Results.
     static constexpr int ID_LOGIN_FINISHED = 1188;
     // Private messages: wParam a BSTR URL the message owns; wParam the result, lParam the delay.
-    static constexpr UINT WM_LOGIN_NAVIGATE = WM_USER + 1;
-    static constexpr UINT WM_LOGIN_DELAYED_CLOSE = WM_USER + 2;
+    // From the application's range: WM_USER + n are the dialog manager's own DM_ messages.
+    static constexpr UINT WM_LOGIN_NAVIGATE = WM_APP + 1;
+    static constexpr UINT WM_LOGIN_DELAYED_CLOSE = WM_APP + 2;
     static constexpr LPCWSTR kCloseUrl = L"korva://close";
     // A document that completes on the close list ends the dialog this much later.
     static constexpr int kFinishDelay = 4000;

@@ -4,6 +4,7 @@
 #include "classlib/CWinApp.h"
 #include "classlib/Seams.h"
 #include "TestFiles.h"
+#include "support/ScopedSeam.h"
 
 #include <windows.h>
 
@@ -72,17 +73,17 @@ class BoxRecorder
 {
 public:
     explicit BoxRecorder(int answer = IDOK)
+        : m_box(KvSeams::SetMessageBoxHook, [this, answer](HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+              boxes.push_back({text ? text : L"", caption ? caption : L"", type});
+              return answer;
+          })
     {
-        KvSeams::SetMessageBoxHook([this, answer](HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-            boxes.push_back({text ? text : L"", caption ? caption : L"", type});
-            return answer;
-        });
     }
-    ~BoxRecorder() { KvSeams::SetMessageBoxHook(nullptr); }
-    BoxRecorder(const BoxRecorder&) = delete;
-    BoxRecorder& operator=(const BoxRecorder&) = delete;
 
     std::vector<Box> boxes;
+
+private:
+    const ScopedSeam m_box;
 };
 
 // Registry helpers on HKCU.

@@ -7,6 +7,7 @@
 #include "logging/C_BasicLog_LogOut.h"
 #include "logging/basic_log.h"
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 #include <string>
 #include <vector>
@@ -57,18 +58,14 @@ public:
         UINT type;
     };
 
-    RecordedBoxes()
-    {
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR text, LPCWSTR, UINT type) {
-            m_boxes.push_back({text ? text : L"", type});
-            return IDOK;
-        });
-    }
-    ~RecordedBoxes() { KvSeams::SetMessageBoxHook(nullptr); }
     const std::vector<Box>& Boxes() const { return m_boxes; }
 
 private:
     std::vector<Box> m_boxes;
+    const ScopedSeam m_box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR text, LPCWSTR, UINT type) {
+                               m_boxes.push_back({text ? text : L"", type});
+                               return IDOK;
+                           }};
 };
 
 std::wstring ErrorText(const CException& e)
@@ -276,11 +273,12 @@ TEST_F(KvExceptionTest, ErrorBoxShowsAtMost511Characters)
 
 TEST_F(KvExceptionTest, ReportZelErrorSwallowsExceptionsOnTheWay)
 {
-    KvSeams::SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) -> int {
-        throw new CKvException(L"box", 1, 0, 0);
-    });
-    EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
-    KvSeams::SetMessageBoxHook(nullptr);
+    {
+        const ScopedSeam box(KvSeams::SetMessageBoxHook, [](HWND, LPCWSTR, LPCWSTR, UINT) -> int {
+            throw new CKvException(L"box", 1, 0, 0);
+        });
+        EXPECT_NO_THROW(ReportZELError(L"KvHttpFile", 1704, E_FAIL, 79, L"x"));
+    }
 
     ScopedResourceLibrary bare(L"kvexc_res_bare.dll");
     RecordedBoxes boxes;

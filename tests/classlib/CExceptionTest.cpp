@@ -1,4 +1,5 @@
 #include "ClasslibFixtures.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,12 @@ TEST_F(MessageBoxes, DefaultHandlerGoesThroughTheSeam)
 {
     AfxSetMessageBoxHandler(nullptr);
     std::wstring seen;
-    KvSeams::SetMessageBoxHook([&](HWND, LPCWSTR text, LPCWSTR caption, UINT) {
+    const ScopedSeam box(KvSeams::SetMessageBoxHook, [&](HWND, LPCWSTR text, LPCWSTR caption, UINT) {
         seen = text;
         EXPECT_NE(nullptr, caption);
         return IDCANCEL;
     });
     EXPECT_EQ(IDCANCEL, AfxMessageBox(L"hello", MB_OKCANCEL));
-    KvSeams::SetMessageBoxHook(nullptr);
     EXPECT_EQ(L"hello", seen);
 }
 

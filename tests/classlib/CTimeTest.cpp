@@ -1,4 +1,5 @@
 #include "classlib/classlib.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,17 @@ TEST(CTime, OutOfRangeGivesNoCalendar)
 
 TEST(CTime, CurrentTimeComesFromTheClockSeam)
 {
-    KvSeams::SetLocalTimeHook([](SYSTEMTIME* now) {
-        *now = SYSTEMTIME{};
-        now->wYear = 2030;
-        now->wMonth = 6;
-        now->wDay = 15;
-        now->wHour = 8;
-    });
-    const CTime now = CTime::GetCurrentTime();
-    KvSeams::SetLocalTimeHook(nullptr);
+    CTime now;
+    {
+        const ScopedSeam clock(KvSeams::SetLocalTimeHook, [](SYSTEMTIME* time) {
+            *time = SYSTEMTIME{};
+            time->wYear = 2030;
+            time->wMonth = 6;
+            time->wDay = 15;
+            time->wHour = 8;
+        });
+        now = CTime::GetCurrentTime();
+    }
     EXPECT_STREQ(L"2030-06-15 08:00", now.Format(L"%Y-%m-%d %H:%M"));
     EXPECT_GT(CTime::GetCurrentTime().GetYear(), 2000);
 }

@@ -1,5 +1,6 @@
 // The calendar clock of the seams: the runtime's time() without its cost, or a test's own.
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@ TEST(CalendarTimeSeam, AgreesWithTheRuntimeAndYieldsToAHook)
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, after);
 
-    KvSeams::SetCalendarTimeHook([] { return static_cast<__int64>(86400); });
-    EXPECT_EQ(KvSeams::CalendarTime(), 86400);
-    KvSeams::SetCalendarTimeHook(nullptr);
+    {
+        const ScopedSeam clock(KvSeams::SetCalendarTimeHook, [] { return static_cast<__int64>(86400); });
+        EXPECT_EQ(KvSeams::CalendarTime(), 86400);
+    }
     EXPECT_GE(KvSeams::CalendarTime(), after);
 }

@@ -1,6 +1,7 @@
 // The default local clock (system clock plus a cached offset, reused within a tick) agrees
 // with ::GetLocalTime.
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -38,11 +39,17 @@ TEST(LocalTimeSeam, DefaultClockAgreesWithGetLocalTime)
 TEST(LocalTimeSeam, HookReplacesTheClock)
 {
     const SYSTEMTIME fixed = {2026, 12, 6, 19, 9, 47, 37, 123};
-    KvSeams::SetLocalTimeHook([&](SYSTEMTIME* time) { *time = fixed; });
     SYSTEMTIME seen = {};
-    KvSeams::LocalTime(&seen);
-    KvSeams::SetLocalTimeHook(nullptr);
+    {
+        const ScopedSeam clock(KvSeams::SetLocalTimeHook, [&](SYSTEMTIME* time) { *time = fixed; });
+        KvSeams::LocalTime(&seen);
+    }
     EXPECT_EQ(Stamp(seen), Stamp(fixed));
+    // Undone with its scope: the system clock again.
+    SYSTEMTIME now = {};
+    KvSeams::LocalTime(&now);
+    EXPECT_GT(now.wYear, 2000);
+    EXPECT_NE(Stamp(now), Stamp(fixed));
 }
 
 TEST(LocalTimeSeam, ManyThreadsSeeAWholeTime)

@@ -5,6 +5,7 @@
 
 #include "flickr/KvCommunityVtbl.h"
 #include "zel/IKvNotifyStatus.h"
+#include "support/ScopedSeam.h"
 
 #include <cstring>
 #include <memory>
@@ -113,9 +114,10 @@ TEST_F(CommunityTable, AHostCallsEveryOperationThroughPlainFunctions)
     EXPECT_EQ(table.Upload(object, host.Unknown(), 9, nullptr), E_INVALIDARG);
 
     std::vector<std::wstring> opened;
-    KvSeams::SetOpenUrlHook([&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
-    EXPECT_EQ(table.OpenSite(object), S_OK);
-    KvSeams::SetOpenUrlHook(nullptr);
+    {
+        const ScopedSeam browser(KvSeams::SetOpenUrlHook, [&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
+        EXPECT_EQ(table.OpenSite(object), S_OK);
+    }
     EXPECT_EQ(opened, std::vector<std::wstring>{site});
 
     const ULONG hostReferences = host.references;

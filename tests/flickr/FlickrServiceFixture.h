@@ -12,6 +12,7 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
 #include "zel/xmlhelper.h"
+#include "support/ScopedSeam.h"
 
 #include <cstring>
 #include <sstream>
@@ -35,19 +36,12 @@ protected:
         ASSERT_TRUE(s_service && s_service->IsRunning());
         ASSERT_TRUE(user.Redirected());
         s_service->Control(L"/control/reset");
-        // The user grants access on the page: the page itself authorises the frob.
-        KvSetLoginDialogRunner([this](const CKvLoginDialogRequest& request) {
-            dialogs.push_back(request);
-            if (grantAccess)
-                s_service->Control(PathOf(request.url));
-        });
         const std::string base = "http://127.0.0.1:" + std::to_string(s_service->Port());
         Configure({{"community*flickr_starturl", base + "/services/(#ACTION_ID#)/"},
                    {"community*flickr_uploadurl", base + "/services/upload/"}});
     }
     void TearDown() override
     {
-        KvSetLoginDialogRunner(nullptr);
         ::CoUninitialize();
         CommunityFixture::TearDown();
     }
@@ -121,6 +115,12 @@ protected:
     OnlineCheckControl online;
     std::vector<CKvLoginDialogRequest> dialogs;
     bool grantAccess = true;
+    // The user grants access on the page: the page itself authorises the frob.
+    const ScopedSeam loginDialog{KvSetLoginDialogRunner, [this](const CKvLoginDialogRequest& request) {
+                                     dialogs.push_back(request);
+                                     if (grantAccess)
+                                         s_service->Control(PathOf(request.url));
+                                 }};
 
 private:
     static inline StandInService* s_service = nullptr;

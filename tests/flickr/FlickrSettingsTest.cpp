@@ -1,5 +1,6 @@
 // The Flickr client's settings, fixed values, URL templates and method names.
 #include "CommunityFixture.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -81,13 +82,12 @@ TEST_F(FlickrSettings, MethodNames)
 TEST_F(FlickrSettings, OpenSiteOpensTheSite)
 {
     std::vector<std::wstring> opened;
-    KvSeams::SetOpenUrlHook([&opened](LPCWSTR url) {
+    const ScopedSeam browser(KvSeams::SetOpenUrlHook, [&opened](LPCWSTR url) {
         opened.push_back(url);
         return TRUE;
     });
     CommunityRef object(Create(&host));
     EXPECT_EQ(object->OpenSite(), S_OK);
-    KvSeams::SetOpenUrlHook(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::wstring(object->GetSiteUrl()));
 }

@@ -7,6 +7,7 @@
 #include "logging/C_LogOutByCallback.h"
 #include "support/AllocationFailure.h"
 #include "support/PrivateCurrentUser.h"
+#include "support/ScopedSeam.h"
 
 #include <new>
 
@@ -49,7 +50,7 @@ TEST_F(HostEdge, TheTablesOperationsAnswerWhenMemoryRunsOut)
     ScopedResourceLibrary english(L"korvazel_res-EN.dll");
     ASSERT_TRUE(english.Loaded());
     std::vector<std::wstring> opened;
-    KvSeams::SetOpenUrlHook([&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
+    const ScopedSeam browser(KvSeams::SetOpenUrlHook, [&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
     CommunityRef object(Create(&host));
     ASSERT_NE(object.get(), nullptr);
     object->SetProgressSink(&host);
@@ -62,15 +63,15 @@ TEST_F(HostEdge, TheTablesOperationsAnswerWhenMemoryRunsOut)
         EXPECT_GT(fail.Failed(), 0);
     }
     EXPECT_TRUE(host.progress.empty());
-    // The site opens without a string of its own: memory runs out inside the shell's part.
-    KvSeams::SetOpenUrlHook([](LPCWSTR) -> BOOL { throw std::bad_alloc(); });
-    EXPECT_EQ(object->OpenSite(), E_OUTOFMEMORY);
-    KvSeams::SetOpenUrlHook([&](LPCWSTR url) { opened.emplace_back(url); return TRUE; });
+    {
+        // The site opens without a string of its own: memory runs out inside the shell's part.
+        const ScopedSeam exhausted(KvSeams::SetOpenUrlHook, [](LPCWSTR) -> BOOL { throw std::bad_alloc(); });
+        EXPECT_EQ(object->OpenSite(), E_OUTOFMEMORY);
+    }
     // The same operations work again once memory is back.
     EXPECT_EQ(object->OnUploadProgress(nullptr, 10, 100), S_OK);
     EXPECT_EQ(object->OpenSite(), S_OK);
     EXPECT_EQ(opened.size(), 1u);
-    KvSeams::SetOpenUrlHook(nullptr);
     object->SetProgressSink(nullptr);
 }
 

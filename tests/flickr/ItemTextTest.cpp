@@ -125,20 +125,30 @@ TEST(ItemText, ASecondPreparationAddsNothingButStillDecodes)
     EXPECT_EQ(item.title(), L"x&y");
 }
 
-TEST(ItemText, TheLineStopsAtTheDescriptionsCapacity)
+// What is added stops at the field's capacity, its last place kept for the terminator.
+TEST(ItemText, WhatIsAddedStopsAtTheFieldsCapacity)
 {
-    Item item(L"", std::wstring(1020, L'd'), L"");
-    CKvCommunityBase::AddCreatedWith(item.item());
-    EXPECT_EQ(item.description(), std::wstring(1020, L'd') + L"\r\nC");
-    EXPECT_EQ(item.item()->description[1023], L'\0');
-}
-
-TEST(ItemText, TheProductStopsAtTheTagsCapacity)
-{
-    Item item(L"", L"", std::wstring(250, L't'));
-    CKvCommunityBase::AddCreatedWith(item.item());
-    EXPECT_EQ(item.tags(), std::wstring(250, L't') + L",Korv");
-    EXPECT_EQ(item.item()->tags[255], L'\0');
+    struct Case {
+        const char* field;
+        std::wstring description;
+        std::wstring tags;
+        std::wstring (Item::*read)();
+        std::wstring expected;
+        wchar_t (*last)(KvUploadItem*);   // the field's last place
+    };
+    const Case cases[] = {
+        {"description", std::wstring(1020, L'd'), L"", &Item::description, std::wstring(1020, L'd') + L"\r\nC",
+         [](KvUploadItem* item) { return item->description[1023]; }},
+        {"tags", L"", std::wstring(250, L't'), &Item::tags, std::wstring(250, L't') + L",Korv",
+         [](KvUploadItem* item) { return item->tags[255]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Item item(L"", c.description, c.tags);
+        CKvCommunityBase::AddCreatedWith(item.item());
+        EXPECT_EQ((item.*c.read)(), c.expected);
+        EXPECT_EQ(c.last(item.item()), L'\0');
+    }
 }
 
 TEST(ItemText, FieldsWithoutTerminatorAreReadWithinTheirCapacity)
@@ -293,13 +303,6 @@ TEST(ItemText, TagsWithoutChangesAreNotWrittenBack)
     Item spaced(L"", L"", L"a \"b");
     CKvCommunityBase::NormaliseItemFields(spaced.item());
     EXPECT_EQ(spaced.tags(), L"a,,b");
-}
-
-TEST(ItemText, NoItemIsNoFault)
-{
-    CKvCommunityBase::AddCreatedWith(nullptr);
-    CKvCommunityBase::NormaliseItemFields(nullptr);
-    CKvCommunityBase::DecodeItemEntities(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "WindowCloser.h"
 #include "zel/KvLoginDlg.h"
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -29,22 +30,23 @@ TEST_F(LoginDialog, ShowsTheAuthorisationPageUntilTheUserClosesIt)
         GTEST_SKIP() << "no display";
     ScopedResourceLibrary resources(L"korvazel_res-EN.dll");
     ASSERT_TRUE(resources.Loaded());
-    KvSetLoginDialogRunner(nullptr);   // the real dialog
+    const ScopedSeam realDialog(KvSetLoginDialogRunner, nullptr);
     // The URL cache is shared with other test processes: this one leaves it alone.
-    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
+    const ScopedSeam noClearing(CKvLoginDlg::SetCacheClearer, [] {});
     Service().Control(L"/control/auto?on=1");
     Configure({{"community*flickr_name", "Flickr Stand-In Login"}});
     CommunityRef object(Create(&host));
 
     BOOL authenticated = FALSE;
     {
-        WindowCloser user(L"Flickr Stand-In Login", 30000);
+        // Only this process's window: the test runs on its own and in its whole program at once,
+        // and a closer that took the other one's window would leave its own open for ever.
+        WindowCloser user(L"Flickr Stand-In Login", 30000, ::GetCurrentProcessId());
         authenticated = object.flickr()->Authenticate(host.Unknown());
         EXPECT_TRUE(user.Closed());
         EXPECT_EQ(user.Rect().right - user.Rect().left, 800);
         EXPECT_EQ(user.Rect().bottom - user.Rect().top, 600);
     }
-    CKvLoginDlg::SetCacheClearer(previousClearer);
     EXPECT_TRUE(authenticated);
     EXPECT_EQ(Methods(), (std::vector<std::string>{"flickr.auth.getFrob", "flickr.auth.getToken"}));
     EXPECT_EQ(StoredToken(), std::wstring(object.flickr()->GetToken()));

@@ -5,6 +5,9 @@
 #include "flickr/md5.h"
 #include "support/StandInService.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using Signature = CommunityFixture;
@@ -32,24 +35,29 @@ TEST_F(Signature, BaseIsTheSecretThenTheParametersInNameOrder)
     EXPECT_EQ(signature, CString(L"3d74bc1adc9c7a06ad97b703f6769747"));   // computed elsewhere
 }
 
-TEST_F(Signature, ANameThatBeginsAnotherSortsFirstWhateverTheValues)
+// Signatures computed elsewhere for the base each case names.
+TEST_F(Signature, TheBaseSortsByNameAndTakesTheTextAsUtf8)
 {
-    CommunityRef object(Create(&host));
-    CSortableStringArray list;
-    Fill(list, {{L"tags", L"aa"}, {L"tag", L"zz"}});
-    CString signature;
-    ASSERT_TRUE(object.flickr()->_CreateSignature(list, signature, TRUE));
-    EXPECT_EQ(signature, CString(L"353c7286d3ec2721fd33fd26fcf42122"));   // secret, tag, zz, tags, aa
-}
-
-TEST_F(Signature, TextGoesInAsUtf8)
-{
-    CommunityRef object(Create(&host));
-    CSortableStringArray list;
-    Fill(list, {{L"title", L"caf\u00e9"}});
-    CString signature;
-    ASSERT_TRUE(object.flickr()->_CreateSignature(list, signature, TRUE));
-    EXPECT_EQ(signature, CString(L"c5acd7b87416bf1c01e9a1d70d9af43a"));   // "é" as C3 A9
+    using Parameters = std::vector<std::pair<const wchar_t*, const wchar_t*>>;
+    const struct {
+        const char* what;
+        Parameters parameters;
+        const wchar_t* signature;
+    } cases[] = {
+        // A name that begins another sorts first, whatever the values: secret, tag, zz, tags, aa.
+        {"a name that begins another", {{L"tags", L"aa"}, {L"tag", L"zz"}}, L"353c7286d3ec2721fd33fd26fcf42122"},
+        {"text as UTF-8", {{L"title", L"caf\u00e9"}}, L"c5acd7b87416bf1c01e9a1d70d9af43a"},   // "é" as C3 A9
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommunityRef object(Create(&host));
+        CSortableStringArray list;
+        for (const auto& parameter : c.parameters)
+            CKvFlickr::AddParameter(list, parameter.first, parameter.second);
+        CString signature;
+        ASSERT_TRUE(object.flickr()->_CreateSignature(list, signature, TRUE));
+        EXPECT_EQ(signature, CString(c.signature));
+    }
 }
 
 TEST_F(Signature, AnEmptyListSignsNothing)

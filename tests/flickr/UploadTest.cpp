@@ -4,6 +4,7 @@
 #include "FlickrServiceFixture.h"
 
 #include "tests/app/ScopedResourceLibrary.h"
+#include "support/ScopedSeam.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,11 +23,7 @@ protected:
         // The progress texts come from the localisation library.
         resources.reset(new ScopedResourceLibrary(L"korvazel_res-EN.dll"));
         ASSERT_TRUE(resources->Loaded());
-        // An HTML error answer is recorded, not shown.
         s_htmlAnswers.clear();
-        m_previousViewer = CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) {
-            s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
-        });
         photo = folder.Write(L"photo one.jpg", std::string("\xff\xd8\xff\xe0 photo \0 bytes\r\n--x\r\n", 27));
     }
 
@@ -47,12 +44,6 @@ protected:
         std::vector<BYTE> bytes;
     };
 
-    void TearDown() override
-    {
-        CKvHttpFile::SetHtmlAnswerViewer(m_previousViewer);
-        FlickrServiceFixture::TearDown();
-    }
-
     HRESULT Send(CommunityRef& object, Item& item) { return object->Upload(host.Unknown(), 9, item.get()); }
 
     static std::string Uploads() { return Service().Control(L"/control/uploads"); }
@@ -63,7 +54,10 @@ protected:
     static inline std::vector<std::wstring> s_htmlAnswers;
 
 private:
-    CKvHttpFile::HtmlAnswerViewer m_previousViewer = nullptr;
+    // An HTML error answer is recorded, not shown.
+    const ScopedSeam m_htmlViewer{CKvHttpFile::SetHtmlAnswerViewer, [](const CString& html) {
+                                      s_htmlAnswers.push_back(std::wstring(static_cast<LPCWSTR>(html)));
+                                  }};
 };
 
 TEST_F(Upload, AFirstUploadObtainsATokenAndReturnsThePhotoId)
@@ -212,10 +206,15 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     Item item(photo, L"t");
     EXPECT_EQ(Send(object, item), E_ABORT);
     EXPECT_EQ(host.progress.back(), L"end");
-    // The service gives up on the unfinished body after a pause and closes the connection.
-    ::Sleep(500);
-    EXPECT_EQ(Uploads(), "[]");
-    EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
+    // The service gives up on the unfinished body after its read time-out and records it. Asked
+    // on a connection of its own: the transfer's connection may still be open, the body unfinished.
+    std::string errors;
+    const DWORD start = ::GetTickCount();
+    while (!Has(errors = Service().ControlOnOwnConnection(L"/control/upload_errors"), "the body stopped after") &&
+           ::GetTickCount() - start < 10000)
+        ::Sleep(20);
+    EXPECT_TRUE(Has(errors, "the body stopped after")) << errors;
+    EXPECT_EQ(Service().ControlOnOwnConnection(L"/control/uploads"), "[]");
 }
 
 TEST_F(Upload, BadArgumentsChangeNothing)

@@ -7,6 +7,7 @@
 #include "logging/C_BasicLog_Secret.h"
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
+#include "support/ScopedSeam.h"
 
 #include <algorithm>
 #include <map>
@@ -189,12 +190,13 @@ TEST_F(LoggerTest, EncipheredLogUsesThePasswordSetting)
     struct Case { std::string setting, used; };
     for (const Case& c : {Case{"OTHER", "OTHER"}, Case{std::string(129, 'P'), "KVLOG"}}) {
         kvtest::LogTempFolder dir;
-        C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
-        auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=" + c.setting});
-        Init(*app);
-        BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
-        app->Shutdown();
-        C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+        {
+            const ScopedSeam working(C_BasicLog_LogOut_File::SetWorkingFolder, dir.Folder().c_str());
+            auto app = MakeApp({"logfile=" + dir.Narrow(L"app.CRP"), "logpassword=" + c.setting});
+            Init(*app);
+            BasicLog_Write(g_pBasicLog, LOG_ERR, L"secret line");
+            app->Shutdown();
+        }
         const auto logs = kvtest::DecipheredLogs(dir.Folder(), dir.Path(L"plain.bin"), c.used.c_str());
         ASSERT_EQ(1u, logs.size()) << c.used;   // enciphered, not left as plain text
         EXPECT_NE(std::wstring::npos, logs.at(L"app.CRP").find(L"secret line\r\n")) << c.used;

@@ -1,5 +1,6 @@
 #include "logging/CInfoZip.h"
 #include "logging/LogFileTestSupport.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,7 @@ class InfoZipTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_zip.Loaded()); }
-    void TearDown() override
-    {
-        CInfoZip::SetLibraryFolder(nullptr);
-        EXPECT_EQ(0, m_zip.LiveObjects());
-    }
+    void TearDown() override { EXPECT_EQ(0, m_zip.LiveObjects()); }
 
     StandInZip m_zip;
     LogTempFolder m_dir;
@@ -144,7 +141,7 @@ TEST_F(InfoZipTest, FailuresOfTheLibraryGiveFalse)
     EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));
     EXPECT_FALSE(m_info.Unzip(archive.c_str(), m_dir.Folder().c_str()));
     // A library elsewhere is never looked for through the search path.
-    CInfoZip::SetLibraryFolder(m_dir.Folder().c_str());
+    const ScopedSeam libraryFolder(CInfoZip::SetLibraryFolder, m_dir.Folder().c_str());
     m_zip.Reset(S_OK, FALSE);
     EXPECT_FALSE(m_info.Zip(archive.c_str(), files, 1));
     EXPECT_EQ(L"", m_zip.Calls());

@@ -5,6 +5,7 @@
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
 #include "logging/basic_log.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,6 @@ std::wstring Text(const std::string& bytes)
 class LogFileOutputTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { C_BasicLog_LogOut_File::SetWorkingFolder(m_cache.Folder().c_str()); }
-    void TearDown() override
-    {
-        C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
-        CInfoZip::SetLibraryFolder(nullptr);
-    }
-
     std::wstring Stored(const wchar_t* name) const { return m_dir.Path(name); }
     // The working copy "<title>-<tag>.LOG" of an output, in the cache folder.
     void ExpectWorkingCopyOf(const wchar_t* title, const C_BasicLog_LogOut_File& out) const
@@ -81,6 +75,7 @@ protected:
 
     LogTempFolder m_dir;     // where the configured files live
     LogTempFolder m_cache;   // stands in for the Internet cache folder
+    const ScopedSeam m_working{C_BasicLog_LogOut_File::SetWorkingFolder, m_cache.Folder().c_str()};
 };
 
 } // namespace
@@ -164,7 +159,7 @@ TEST_F(LogFileOutputTest, OtherExtensionPacksIntoTheZipAndFindsItAgain)
 // start reads it from there.
 TEST_F(LogFileOutputTest, WithoutTheZipLibraryTheCrpStaysAndIsReadBack)
 {
-    CInfoZip::SetLibraryFolder(m_cache.Folder().c_str());   // no library there
+    const ScopedSeam libraryFolder(CInfoZip::SetLibraryFolder, m_cache.Folder().c_str());   // no library there
     { C_BasicLog_LogOut_File out(Stored(L"nolib.txt").c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"kept"); }
     EXPECT_FALSE(FileExists(Stored(L"nolib.ZIP")));
     EXPECT_TRUE(FileExists(Stored(L"nolib.CRP")));
@@ -551,14 +546,13 @@ TEST(DelayedLogOutputTest, LineLongerThanTheBufferIsWrittenInOrder)
 TEST(DelayedLogOutputTest, EncipheredModeStopsTheWriterBeforeEnciphering)
 {
     LogTempFolder dir;
-    C_BasicLog_LogOut_File::SetWorkingFolder(dir.Folder().c_str());
     std::wstring working;
     {
+        const ScopedSeam folder(C_BasicLog_LogOut_File::SetWorkingFolder, dir.Folder().c_str());
         C_BasicLog_LogOut_File_Delayed out(dir.Path(L"d.CRP").c_str(), LOG_ERR, 0, 0);
         working = out.GetWorkingPath();
         out.Write(LOG_ERR, L"buffered");
     }
-    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
     EXPECT_FALSE(FileExists(working));
     EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", dir.Narrow(L"d.CRP").c_str(), dir.Narrow(L"d.txt").c_str()));
     EXPECT_EQ(kBom + Utf16(L"buffered\r\n"), ReadBytes(dir.Path(L"d.txt")));
@@ -656,15 +650,17 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
                                        0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, server);
     const LONG before = CDelayedLogBuffers::LiveCount();
-    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(300);
-    auto out = std::make_unique<C_BasicLog_LogOut_File_Delayed>(name.c_str(), LOG_ERR, 0, 0);
     const std::wstring line(100000, L'x');
-    out->Write(LOG_ERR, line.c_str());
-    EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
-    const DWORD start = ::GetTickCount();
-    out.reset();
-    const DWORD waited = ::GetTickCount() - start;
-    C_BasicLog_LogOut_File_Delayed::SetStopTimeout(0);
+    DWORD waited = 0;
+    {
+        const ScopedSeam stop(C_BasicLog_LogOut_File_Delayed::SetStopTimeout, 300);   // 0 gives the default back
+        auto out = std::make_unique<C_BasicLog_LogOut_File_Delayed>(name.c_str(), LOG_ERR, 0, 0);
+        out->Write(LOG_ERR, line.c_str());
+        EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
+        const DWORD start = ::GetTickCount();
+        out.reset();
+        waited = ::GetTickCount() - start;
+    }
     EXPECT_GE(waited, 250u);
     EXPECT_LT(waited, 5000u);
     EXPECT_EQ(before + 1, CDelayedLogBuffers::LiveCount());   // still the writer's
@@ -687,7 +683,9 @@ TEST(LogFileWorkingFolderTest, DefaultIsTheInternetCacheFolder)
     wchar_t cache[MAX_PATH] = L"";
     ASSERT_EQ(S_OK, ::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache));
     EXPECT_EQ(std::wstring(cache) + L"\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
-    C_BasicLog_LogOut_File::SetWorkingFolder(L"C:\\somewhere");
-    EXPECT_EQ(L"C:\\somewhere\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
-    C_BasicLog_LogOut_File::SetWorkingFolder(nullptr);
+    {
+        const ScopedSeam working(C_BasicLog_LogOut_File::SetWorkingFolder, L"C:\\somewhere");
+        EXPECT_EQ(L"C:\\somewhere\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
+    }
+    EXPECT_EQ(std::wstring(cache) + L"\\", std::wstring(C_BasicLog_LogOut_File::GetWorkingFolder()));
 }

@@ -5,6 +5,7 @@
 #include "logging/C_BasicLog_LogOut.h"
 #include "classlib/Format.h"
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -51,12 +52,10 @@ protected:
     void SetUp() override
     {
         clock = {2026, 12, 6, 19, 9, 47, 37, 123};
-        KvSeams::SetLocalTimeHook([this](SYSTEMTIME* time) { *time = clock; });
         g_nBasicLogLineNo = 0;
     }
     void TearDown() override
     {
-        KvSeams::SetLocalTimeHook(nullptr);
         if (g_pBasicLog == &log)
             g_pBasicLog = nullptr;
     }
@@ -81,6 +80,7 @@ protected:
     }
 
     SYSTEMTIME clock = {};
+    const ScopedSeam m_clock{KvSeams::SetLocalTimeHook, [this](SYSTEMTIME* time) { *time = clock; }};
     RecordingOutput out;
     C_BasicLog_Log log{&out};
 };

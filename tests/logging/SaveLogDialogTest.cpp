@@ -4,6 +4,7 @@
 #include "logging/CKvLogger.h"
 #include "logging/CMyFileDialog.h"
 #include "logging/ShowSaveLogDialog.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ protected:
         SaveLogFixture::SetUp();
         BasicLog_Write(&m_logger.GetLog(), LOG_INFO, L"a line to save");
     }
-    void TearDown() override
-    {
-        CFileDialog::SetModalHook(nullptr);
-        SaveLogFixture::TearDown();
-    }
 
     CKvLogger m_logger;
 };
@@ -37,7 +33,7 @@ protected:
 TEST_F(SaveLogDialogTest, TheDialogHasItsSettingsAndCancelWritesNothing)
 {
     int shown = 0;
-    CFileDialog::SetModalHook([&](CFileDialog& dialog) -> INT_PTR {
+    const ScopedSeam saveDialog(CFileDialog::SetModalHook, [&](CFileDialog& dialog) -> INT_PTR {
         ++shown;
         EXPECT_EQ(dialog.GetDefExt(), CString(L"lgz"));
         EXPECT_EQ(dialog.m_ofn.Flags, 0x88002u);
@@ -63,7 +59,7 @@ TEST_F(SaveLogDialogTest, TheExtensionFollowsTheFilter)
 TEST_F(SaveLogDialogTest, TheTextFilterWritesTheMarkedTextThenTheSavedMessage)
 {
     const std::wstring path = m_file + L".log";
-    CFileDialog::SetModalHook([&](CFileDialog& dialog) -> INT_PTR {
+    const ScopedSeam saveDialog(CFileDialog::SetModalHook, [&](CFileDialog& dialog) -> INT_PTR {
         dialog.ChooseFilterForTest(2);
         dialog.SetPathForTest(path.c_str());
         return IDOK;
@@ -80,7 +76,7 @@ TEST_F(SaveLogDialogTest, TheTextFilterWritesTheMarkedTextThenTheSavedMessage)
 
 TEST_F(SaveLogDialogTest, TheFirstFilterWritesTheDump)
 {
-    CFileDialog::SetModalHook([&](CFileDialog& dialog) -> INT_PTR {
+    const ScopedSeam saveDialog(CFileDialog::SetModalHook, [&](CFileDialog& dialog) -> INT_PTR {
         dialog.SetPathForTest(m_file.c_str());
         return IDOK;
     });

@@ -13,7 +13,7 @@ TEST_F(TimeOrderTest, ALineOvertakenAfterItReadTheClockShowsNoEarlierTime)
     HANDLE slowHasRead = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE fastHasWritten = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> reads{0};
-    KvSeams::SetLocalTimeHook([&](SYSTEMTIME* time) {
+    const ScopedSeam slowFirstRead(KvSeams::SetLocalTimeHook, [&](SYSTEMTIME* time) {
         *time = clock;
         if (reads++ == 0) {   // the slow writer's read, before it takes the lock
             ::SetEvent(slowHasRead);

@@ -1,3 +1,5 @@
+#include <winsock2.h>   // before windows.h, which the header brings
+
 #include "support/StandInService.h"
 
 #include <wininet.h>
@@ -82,6 +84,40 @@ std::wstring StandInService::Url(const std::wstring& path) const
 std::string StandInService::Control(const std::wstring& pathAndQuery) const
 {
     return Request(L"GET", pathAndQuery, std::string());
+}
+
+std::string StandInService::ControlOnOwnConnection(const std::wstring& pathAndQuery) const
+{
+    if (!m_port)
+        return std::string();
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return std::string();
+    std::string answer;
+    const SOCKET connection = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (connection != INVALID_SOCKET) {
+        const DWORD timeoutMs = 10000;
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                     sizeof(timeoutMs));
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = ::htons(static_cast<u_short>(m_port));
+        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        // HTTP/1.0: the service closes the connection after its answer.
+        const std::string request = "GET " + std::string(pathAndQuery.begin(), pathAndQuery.end()) +
+                                    " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::send(connection, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+            char buffer[8192];
+            int read = 0;
+            while ((read = ::recv(connection, buffer, sizeof(buffer), 0)) > 0)
+                answer.append(buffer, static_cast<size_t>(read));
+        }
+        ::closesocket(connection);
+    }
+    ::WSACleanup();
+    const size_t body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : answer.substr(body + 4);
 }
 
 void StandInService::InjectFault(const std::string& json) const

@@ -20,6 +20,10 @@ public:
 
     // GET of a control path ("/control/log?format=text"); returns the answer body.
     std::string Control(const std::wstring& pathAndQuery) const;
+    // The same on a connection of its own, never one that WinINet keeps for the process: after
+    // an aborted upload that connection goes back to the pool, and a request sent on it would
+    // arrive as the tail of the unfinished body.
+    std::string ControlOnOwnConnection(const std::wstring& pathAndQuery) const;
     // POST of a JSON fault description to /control/fault.
     void InjectFault(const std::string& json) const;
     // The request log, one line per request and one indented line per header.

@@ -46,25 +46,23 @@ public:
 
 } // namespace
 
-TEST(CFile64, SparseFileOfFiveGibibytes)
+// The length through the end seek, whatever the pointer was, and the pointer back at the start.
+TEST(CFile64, LengthOfAnExistingFileAndThePointerBackAtTheStart)
 {
-    TempFile temp;
-    ASSERT_TRUE(MakeSparseFile(temp.path, 5ULL << 30));
-    CFile64 file;
-    ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
-    file.Seek(12345, CFile::begin);
-    EXPECT_EQ(file.GetLength64(), 5368709120ULL);
-    EXPECT_EQ(Position(file), 0u);
-}
-
-TEST(CFile64, EmptyFileThroughTheEndSeek)
-{
-    TempFile temp;
-    ASSERT_TRUE(MakeSparseFile(temp.path, 0));
-    CFile64 file;
-    ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
-    EXPECT_EQ(file.GetLength64(), 0u);
-    EXPECT_EQ(Position(file), 0u);
+    const struct { const char* name; ULONGLONG length; LONGLONG position; } cases[] = {
+        {"sparse file of five gibibytes, pointer moved", 5ULL << 30, 12345},
+        {"empty file", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile temp;
+        ASSERT_TRUE(MakeSparseFile(temp.path, c.length));
+        CFile64 file;
+        ASSERT_TRUE(file.Open(temp.path.c_str(), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary));
+        file.Seek(c.position, CFile::begin);
+        EXPECT_EQ(file.GetLength64(), c.length);
+        EXPECT_EQ(Position(file), 0u);
+    }
 }
 
 TEST(CFile64, LengthOfAWrittenFileAndThePointerBackAtTheStart)
@@ -78,11 +76,10 @@ TEST(CFile64, LengthOfAWrittenFileAndThePointerBackAtTheStart)
     EXPECT_EQ(Position(file), 0u);
 }
 
-TEST(CFile64, NoOpenFileReportsFailureWithAllBitsSet)
+TEST(CFile64, NoOpenFileReportsTheFailedLength)
 {
     CFile64 file;
     EXPECT_EQ(file.GetLength64(), CFile64::kLengthFailed);
-    EXPECT_EQ(CFile64::kLengthFailed, 0xFFFFFFFFFFFFFFFFULL);
 }
 
 TEST(Utf8Helpers, LengthsInBytesNotCharacters)

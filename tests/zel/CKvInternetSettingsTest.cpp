@@ -9,6 +9,7 @@
 #include "res/resource.h"
 #include "support/PrivateCurrentUser.h"
 #include "zel/KvSettings.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,11 @@ protected:
         ASSERT_TRUE(resources.Loaded());
         app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
         app.SetProfileName(CKorvaZELApp::kProfileName);
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR text, LPCWSTR, UINT) {
-            boxes.push_back(text ? text : L"");
-            return IDOK;
-        });
     }
     void TearDown() override
     {
         if (dialog.m_hWnd)
             dialog.DestroyWindow();
-        KvSeams::SetMessageBoxHook(nullptr);
     }
 
     void Open() { ASSERT_TRUE(dialog.Create(IDD_INTERNET_SETTINGS)); }
@@ -73,6 +69,10 @@ protected:
     ScopedResourceLibrary resources{L"korvazel_res-EN.dll"};
     CKvInternetSettings dialog;
     std::vector<std::wstring> boxes;
+    const ScopedSeam box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR text, LPCWSTR, UINT) {
+                             boxes.push_back(text ? text : L"");
+                             return IDOK;
+                         }};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "classlib/Seams.h"
 #include "support/PrivateCurrentUser.h"
 #include "zel/KvSettings.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace {
 class CKvNetworkStatisticsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        KvSeams::SetCalendarTimeHook([this] { return seconds; });
-        KvSeams::SetTickCountHook([this] { return ticks; });
-    }
-    void TearDown() override
-    {
-        KvSeams::SetCalendarTimeHook(nullptr);
-        KvSeams::SetTickCountHook(nullptr);
-    }
-
     // A transfer of total bytes with done of them after the seconds.
     void Estimate(CKvNetworkStatistics& statistics, ULONGLONG total, int after, ULONGLONG done)
     {
@@ -34,6 +24,8 @@ protected:
 
     __int64 seconds = 1700000000;
     DWORD ticks = 5000;
+    const ScopedSeam calendar{KvSeams::SetCalendarTimeHook, [this] { return seconds; }};
+    const ScopedSeam clock{KvSeams::SetTickCountHook, [this] { return ticks; }};
 };
 
 } // namespace

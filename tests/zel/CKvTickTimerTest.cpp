@@ -2,6 +2,7 @@
 #include "zel/CKvTickTimer.h"
 
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,8 @@ namespace {
 class CKvTickTimerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        KvSeams::SetTickCountHook([this] { return now; });
-    }
-    void TearDown() override { KvSeams::SetTickCountHook(nullptr); }
-
     DWORD now = 1000;
+    const ScopedSeam clock{KvSeams::SetTickCountHook, [this] { return now; }};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Date texts into file times: the layouts with the platform parser switched off, then the
 // platform parser's own path under a pinned locale.
 #include "zel/CKvDateParser.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,7 @@ constexpr FILETIME kUntouched = {0x12345678, 0x01ABCDEF};
 class DateLayoutTest : public ::testing::TestWithParam<CDateCase>
 {
 protected:
-    void SetUp() override { m_previous = CKvDateParser::SetPlatformParser(RefusePlatform); }
-    void TearDown() override { CKvDateParser::SetPlatformParser(m_previous); }
-
-    CKvDateParser::PlatformParser m_previous = nullptr;
+    const ScopedSeam m_noPlatform{CKvDateParser::SetPlatformParser, RefusePlatform};
 };
 
 const CDateCase kLayoutCases[] = {
@@ -165,7 +163,11 @@ TEST(DateParserTest, GetFileTimeRefusesWhileNothingWasParsed)
 class DatePlatformTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { CKvDateParser::SetPlatformLocale(LOCALE_USER_DEFAULT); }
+    // The locale the platform's parser reads with, until the test's end.
+    static ScopedSeam Locale(LCID locale)
+    {
+        return ScopedSeam(CKvDateParser::SetPlatformLocale, locale, LOCALE_USER_DEFAULT);
+    }
 
     static ULONGLONG Parse(LPCWSTR text)
     {
@@ -176,7 +178,7 @@ protected:
 
 TEST_F(DatePlatformTest, UnitedStatesLocaleReadsMonthFirst)
 {
-    CKvDateParser::SetPlatformLocale(MAKELCID(0x0409, SORT_DEFAULT));
+    const ScopedSeam locale = Locale(MAKELCID(0x0409, SORT_DEFAULT));
     // Nine characters: no layout would take it, the platform does.
     EXPECT_EQ(Ticks(CExpected{2008, 1, 15, 0, 0, 0}), Parse(L"1/15/2008"));
     // No zone: the layouts would refuse it; the platform keeps the written time.
@@ -185,13 +187,13 @@ TEST_F(DatePlatformTest, UnitedStatesLocaleReadsMonthFirst)
 
 TEST_F(DatePlatformTest, GermanLocaleTakesDatesBefore1900Unchecked)
 {
-    CKvDateParser::SetPlatformLocale(MAKELCID(0x0407, SORT_DEFAULT));
+    const ScopedSeam locale = Locale(MAKELCID(0x0407, SORT_DEFAULT));
     EXPECT_EQ(Ticks(CExpected{1850, 5, 1, 0, 0, 0}), Parse(L"1.5.1850"));
 }
 
 TEST_F(DatePlatformTest, ADateBeyondTheCalendarFallsToTheLayouts)
 {
-    CKvDateParser::SetPlatformLocale(MAKELCID(0x0409, SORT_DEFAULT));
+    const ScopedSeam locale = Locale(MAKELCID(0x0409, SORT_DEFAULT));
     // The platform reads it, the machine's calendar time cannot hold it, layout 1 finds it
     // implausible.
     EXPECT_EQ(0u, Parse(L"12/31/3001"));

@@ -14,6 +14,7 @@
 #include "logging/ShowSaveLogDialog.h"
 #include "res/resource.h"
 #include "support/PrivateCurrentUser.h"
+#include "support/ScopedSeam.h"
 #include "support/ScreenImage.h"
 #include "support/WindowDC.h"
 #include "zel/CKvInternetSettings.h"
@@ -362,12 +363,13 @@ TEST_P(DialogLooks, TheSaveLogDialogOffersItsFiltersInTheLanguage)
 {
     CKvLogger logger;
     CString filter;
-    CFileDialog::SetModalHook([&](CFileDialog& dialog) -> INT_PTR {
-        filter = dialog.GetFilterForTest();
-        return IDCANCEL;
-    });
-    ShowSaveLogDialog();
-    CFileDialog::SetModalHook(nullptr);
+    {
+        const ScopedSeam modal(CFileDialog::SetModalHook, [&](CFileDialog& dialog) -> INT_PTR {
+            filter = dialog.GetFilterForTest();
+            return IDCANCEL;
+        });
+        ShowSaveLogDialog();
+    }
     CString expected;
     expected.LoadString(IDS_SAVELOG_FILTER);
     EXPECT_EQ(filter, expected);
@@ -421,7 +423,7 @@ TEST(DialogLanguages, TheClassLibrarysPromptsComeInTheLanguage)
     CProfiledApp app;
     ASSERT_TRUE(app.Redirected());
     std::vector<std::wstring> boxes;
-    KvSeams::SetMessageBoxHook([&](HWND, LPCWSTR text, LPCWSTR, UINT) {
+    const ScopedSeam box(KvSeams::SetMessageBoxHook, [&](HWND, LPCWSTR text, LPCWSTR, UINT) {
         boxes.push_back(text ? text : L"");
         return IDOK;
     });
@@ -442,7 +444,6 @@ TEST(DialogLanguages, TheClassLibrarysPromptsComeInTheLanguage)
         ASSERT_GE(boxes.size(), 2u);
         shown[language] = {boxes.front(), boxes.back()};
     }
-    KvSeams::SetMessageBoxHook(nullptr);
     EXPECT_EQ(shown[L"EN"][0], L"Enter a whole number of 0 or more.");
     EXPECT_EQ(shown[L"DE"][0], L"Bitte geben Sie eine ganze Zahl ab 0 ein.");
     EXPECT_NE(shown[L"EN"][1].find(L"korvazel.log"), std::wstring::npos);

@@ -7,6 +7,7 @@
 #include "app/CKorvaZELApp.h"
 #include "support/CStringPrinter.h"
 #include "support/PrivateCurrentUser.h"
+#include "support/ScopedSeam.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,55 +179,6 @@ TEST_F(DownloadTest, AWholeFileArrivesWithProgressAndItsPath)
     EXPECT_EQ("", Requests()[1].Header("Range"));
 }
 
-TEST_F(DownloadTest, APartialFileIsResumedWithARangeAnd206)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", body.substr(0, 400));
-    server.Queue(Whole(body));
-    server.Queue(Part(body, 400));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
-    ASSERT_EQ(2u, Requests().size());
-    EXPECT_EQ("bytes=400-", Requests()[1].Header("Range"));
-    // The answer's body starts at byte 400: appended as it comes, nothing skipped.
-    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
-    EXPECT_EQ(1000u, file->GetTransferState().m_nBytesDone);
-}
-
-TEST_F(DownloadTest, AResumeAnsweredWith200StartsTheFileAfresh)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", std::string(400, 'x'));
-    server.Queue(Whole(body));
-    server.Queue(Whole(body));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
-    EXPECT_EQ("bytes=400-", Requests()[1].Header("Range"));
-    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
-}
-
-TEST_F(DownloadTest, A206WithAnotherRangeIsFetchedAfresh)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", body.substr(0, 400));
-    server.Queue(Whole(body));
-    server.Queue(Part(body, 200));
-    server.Queue(Whole(body));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
-    ASSERT_EQ(3u, Requests().size());
-    EXPECT_EQ("", Requests()[2].Header("Range"));
-    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
-}
-
-TEST_F(DownloadTest, ACompleteFileIsNotFetchedAgain)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", body);
-    server.Queue(Whole(body));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
-    EXPECT_EQ(1u, Requests().size());
-    EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
-    EXPECT_EQ(100u, file->GetTransferState().m_nPercent);
-}
-
 TEST_F(DownloadTest, AnEmptyURLRepeatsThePreviousOneAfresh)
 {
     const std::string body = Body(1000);
@@ -312,23 +265,102 @@ TEST_F(DownloadTest, AnErrorStatusFails)
     EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
 }
 
-TEST_F(DownloadTest, AURLWithoutFileNameGivesTempTmp)
+
+// ---------------------------------------------------------------------------------------------
+// A download that finds the file, or part of it, in the folder already
+
+namespace {
+
+struct ResumeCase
 {
-    server.Queue(Whole("abc"));
-    server.Queue(Whole("abc"));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/")));
-    EXPECT_EQ(CString(Local(L"Temp.tmp").c_str()), path);
-    EXPECT_EQ("abc", ReadLocal(Local(L"Temp.tmp")));
+    const char* name;
+    enum Found { kFirst400Bytes, kOther400Bytes, kWholeFile } found;   // what lies in the folder
+    BOOL deleteFirst;
+    std::vector<int> answers;        // after the status answer: -1 the whole file, else a 206 from that byte on
+    HRESULT result;
+    std::vector<std::string> ranges; // the Range header of each request after the status request
+    bool wholeFileAfter;             // else the file is left empty
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kResumedBody = Body(1000);
+
+const ResumeCase kResumeCases[] = {
+    // The answer's body starts at byte 400: appended as it comes, nothing skipped.
+    {"APartialFileIsResumedWithARangeAnd206", ResumeCase::kFirst400Bytes, FALSE, {400}, S_OK, {"bytes=400-"}, true},
+    {"AResumeAnsweredWith200StartsTheFileAfresh", ResumeCase::kOther400Bytes, FALSE, {-1}, S_OK, {"bytes=400-"}, true},
+    {"A206WithAnotherRangeIsFetchedAfresh", ResumeCase::kFirst400Bytes, FALSE, {200, -1}, S_OK, {"bytes=400-", ""}, true},
+    {"ACompleteFileIsNotFetchedAgain", ResumeCase::kWholeFile, FALSE, {}, S_OK, {}, true},
+    {"DeleteFirstStartsAPartialFileAfresh", ResumeCase::kOther400Bytes, TRUE, {-1}, S_OK, {""}, true},
+    // Emptied, nothing misplaced written.
+    {"AnotherRangeAgainOnTheFreshRequestFails", ResumeCase::kFirst400Bytes, FALSE, {200, 200}, E_FAIL,
+     {"bytes=400-", ""}, false},
+    {"A206FromTheFirstByteOnTheFreshRequestIsTheWholeFile", ResumeCase::kFirst400Bytes, FALSE, {200, 0}, S_OK,
+     {"bytes=400-", ""}, true},
+};
+
+class DownloadResumeTest : public DownloadTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(DownloadResumeTest, FetchesWhatIsMissing)
+{
+    const ResumeCase& c = GetParam();
+    const std::string& body = kResumedBody;
+    WriteLocal(L"data.bin", c.found == ResumeCase::kFirst400Bytes ? body.substr(0, 400)
+                            : c.found == ResumeCase::kOther400Bytes ? std::string(400, 'x')
+                                                                     : body);
+    server.Queue(Whole(body));
+    for (const int first : c.answers)
+        server.Queue(first < 0 ? Whole(body) : Part(body, static_cast<size_t>(first)));
+    ASSERT_EQ(c.result, Fetch(Url(L"/files/data.bin"), CString(), c.deleteFirst));
+    const std::vector<RecordingServer::Request> requests = Requests();
+    ASSERT_EQ(1 + c.ranges.size(), requests.size());
+    for (size_t i = 0; i < c.ranges.size(); ++i)
+        EXPECT_EQ(c.ranges[i], requests[1 + i].Header("Range")) << "request " << 1 + i;
+    EXPECT_EQ(c.wholeFileAfter ? body : std::string(), ReadLocal(Local(L"data.bin")));
+    if (c.result == S_OK) {
+        EXPECT_EQ(CString(Local(L"data.bin").c_str()), path);
+        EXPECT_EQ(1000u, file->GetTransferState().m_nBytesDone);
+        EXPECT_EQ(100u, file->GetTransferState().m_nPercent);
+    }
 }
 
-TEST_F(DownloadTest, ANameFromTheServerStaysAPlainNameInTheFolder)
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadResumeTest, ::testing::ValuesIn(kResumeCases),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The name the file gets in the folder
+
+struct LocalNameCase
 {
+    const char* name;
+    LPCWSTR urlPath;
+    LPCWSTR local;
+};
+
+void PrintTo(const LocalNameCase& c, std::ostream* os) { *os << c.name; }
+
+const LocalNameCase kLocalNameCases[] = {
+    {"AURLWithoutFileNameGivesTempTmp", L"/", L"Temp.tmp"},
+    {"ANameFromTheServerStaysAPlainNameInTheFolder", L"/files/nul", L"_nul"},
+};
+
+class DownloadNameTest : public DownloadTest, public ::testing::WithParamInterface<LocalNameCase> {};
+
+TEST_P(DownloadNameTest, TheFileArrivesUnderItsLocalName)
+{
+    const LocalNameCase& c = GetParam();
     server.Queue(Whole("abc"));
     server.Queue(Whole("abc"));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/nul")));
-    EXPECT_EQ(CString(Local(L"_nul").c_str()), path);
-    EXPECT_EQ("abc", ReadLocal(Local(L"_nul")));
+    ASSERT_EQ(S_OK, Fetch(Url(c.urlPath)));
+    EXPECT_EQ(CString(Local(c.local).c_str()), path);
+    EXPECT_EQ("abc", ReadLocal(Local(c.local)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadNameTest, ::testing::ValuesIn(kLocalNameCases),
+                         [](const ::testing::TestParamInfo<LocalNameCase>& info) { return std::string(info.param.name); });
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -509,7 +541,7 @@ TEST_F(DownloadTest, ProgressIsThrottledExceptTheCallAtTheEnd)
 
 TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
 {
-    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+    const ScopedSeam settings(CKvSystemManager::SetSettingsReader, [](LPCWSTR, LPCWSTR key, int defaultValue) {
         return _wcsicmp(key, L"checkoffline") == 0 ? defaultValue : 0;
     });
     CKvSystemManager::WinINetStateHooks hooks;
@@ -519,49 +551,13 @@ TEST_F(DownloadTest, OfflineWithTheCheckFlagFetchesNothing)
     };
     hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
     hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
-    CKvSystemManager::SetWinINetStateHooks(hooks);
+    const ScopedSeam offline(CKvSystemManager::SetWinINetStateHooks, hooks);
     CString url = Url(L"/files/data.bin");
     CString into(folder.c_str());
     CString name(L"keep");
     const HRESULT hr = file->Download(url, into, FALSE, &name, CKvHttpFile::kFlagCheckOnline);
-    CKvSystemManager::SetWinINetStateHooks({});
-    CKvSystemManager::SetSettingsReader(nullptr);
     EXPECT_EQ(kIncomplete, hr);
     EXPECT_EQ(CString(L"keep"), name);
     EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(DownloadTest, DeleteFirstStartsAPartialFileAfresh)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", std::string(400, 'x'));
-    server.Queue(Whole(body));
-    server.Queue(Whole(body));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin"), CString(), TRUE));
-    ASSERT_EQ(2u, Requests().size());
-    EXPECT_EQ("", Requests()[1].Header("Range"));
-    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
-}
-
-TEST_F(DownloadTest, AnotherRangeAgainOnTheFreshRequestFails)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", body.substr(0, 400));
-    server.Queue(Whole(body));
-    server.Queue(Part(body, 200));
-    server.Queue(Part(body, 200));
-    EXPECT_EQ(E_FAIL, Fetch(Url(L"/files/data.bin")));
-    EXPECT_EQ(3u, Requests().size());
-    EXPECT_EQ("", ReadLocal(Local(L"data.bin")));   // emptied, nothing misplaced written
-}
-
-TEST_F(DownloadTest, A206FromTheFirstByteOnTheFreshRequestIsTheWholeFile)
-{
-    const std::string body = Body(1000);
-    WriteLocal(L"data.bin", body.substr(0, 400));
-    server.Queue(Whole(body));
-    server.Queue(Part(body, 200));
-    server.Queue(Part(body, 0));
-    ASSERT_EQ(S_OK, Fetch(Url(L"/files/data.bin")));
-    EXPECT_EQ(body, ReadLocal(Local(L"data.bin")));
-}

@@ -3,6 +3,7 @@
 #include "zel/KvGlobal.h"
 
 #include "support/CStringPrinter.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
@@ -14,16 +15,11 @@ namespace {
 class OpenUrlTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        KvSeams::SetOpenUrlHook([this](LPCWSTR url) {
-            opened.emplace_back(url);
-            return TRUE;
-        });
-    }
-    void TearDown() override { KvSeams::SetOpenUrlHook(nullptr); }
-
     std::vector<std::wstring> opened;
+    const ScopedSeam browser{KvSeams::SetOpenUrlHook, [this](LPCWSTR url) {
+                                 opened.emplace_back(url);
+                                 return TRUE;
+                             }};
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CKorvaZELApp.h"
+#include "support/ScopedSeam.h"
 
 #include <new>
 #include <string>
@@ -206,18 +207,6 @@ CString FailingGuid()
     return CString();
 }
 
-// Restores the boundary source however the test ends.
-class ScopedBoundarySource
-{
-public:
-    explicit ScopedBoundarySource(CKvHttpFile::BoundarySource source)
-        : m_previous(CKvHttpFile::SetBoundarySource(source)) {}
-    ~ScopedBoundarySource() { CKvHttpFile::SetBoundarySource(m_previous); }
-
-private:
-    CKvHttpFile::BoundarySource m_previous;
-};
-
 std::vector<std::wstring> Items(const CStringList& list)
 {
     std::vector<std::wstring> items;
@@ -363,7 +352,7 @@ TEST(KvHttpFileInit, BoundaryIsANewGuidText)
 TEST(KvHttpFileInit, BoundaryFallsBackWhenNoGuidCanBeMade)
 {
     {
-        ScopedBoundarySource failing(FailingGuid);
+        const ScopedSeam failing(CKvHttpFile::SetBoundarySource, FailingGuid);
         CTestHttpFile file;
         EXPECT_EQ(file.GetBoundary(), CString(L"119281817426312"));
     }

@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvLoginDlg.h"
+#include "support/ScopedSeam.h"
 
 #include <exdispid.h>
 #include <wininet.h>
@@ -79,8 +80,6 @@ protected:
     }
     void TearDown() override
     {
-        CKvWebBrowser::SetControlCreator(nullptr);
-        KvSeams::SetTickCountHook(nullptr);
         ::OleUninitialize();
         XmlTest::TearDown();
     }
@@ -236,12 +235,13 @@ TEST_F(LoginDlgTest, ADialogWithoutAutoCloseClearsTheUrlCacheAndAnAutoClosingOne
     { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
     EXPECT_EQ(g_cacheClearings, 1);
 
-    CKvLoginDlg::SetCacheClearer(nullptr);
-    { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
-    EXPECT_TRUE(InCache(first));
-    EXPECT_TRUE(InCache(second));
-    { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
-    CKvLoginDlg::SetCacheClearer(CountCacheClearing);
+    {
+        const ScopedSeam realClearing(CKvLoginDlg::SetCacheClearer, nullptr);
+        { CKvLoginDlg priming(nullptr, L"https://127.0.0.1", {240, 240}, nullptr, TRUE, FALSE, TRUE); }
+        EXPECT_TRUE(InCache(first));
+        EXPECT_TRUE(InCache(second));
+        { CKvLoginDlg login(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE); }
+    }
     EXPECT_FALSE(InCache(first));
     EXPECT_FALSE(InCache(second));
     CKvLoginDlg::ClearUrlCache();   // an empty cache is no failure
@@ -252,7 +252,7 @@ TEST_F(LoginDlgTest, ADialogWithoutAutoCloseClearsTheUrlCacheAndAnAutoClosingOne
 
 TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
 {
-    CKvWebBrowser::SetControlCreator(FailingControl);
+    const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     CPlannedLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, TRUE);
     const DWORD start = ::GetTickCount();
     EXPECT_EQ(dialog.DoModal(), -1);
@@ -264,14 +264,15 @@ TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
 TEST_F(LoginDlgTest, AModalRunnerTakesTheRunWithoutAWindow)
 {
     static CKvLoginDlg* seen = nullptr;
-    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
-        seen = &dialog;
-        dialog.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
-        return IDCLOSE;
-    });
     CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, FALSE);
-    EXPECT_EQ(dialog.DoModal(), IDCLOSE);
-    CKvLoginDlg::SetModalRunner(nullptr);
+    {
+        const ScopedSeam runner(CKvLoginDlg::SetModalRunner, [](CKvLoginDlg& running) -> INT_PTR {
+            seen = &running;
+            running.NotifyXMLDocument(L"u", nullptr);   // as a captured answer would
+            return IDCLOSE;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCLOSE);
+    }
     EXPECT_EQ(seen, &dialog);
     EXPECT_TRUE(dialog.IsEnded());
     EXPECT_EQ(dialog.m_hWnd, nullptr);
@@ -346,6 +347,26 @@ TEST_F(LoginDlgTest, TheModalRunEndsInEachWayWithItsResult)
         EXPECT_EQ(dialog.DoModal(), c.result);
         EXPECT_EQ(dialog.m_hWnd, nullptr);
     }
+}
+
+TEST_F(LoginDlgTest, TheDialogManagersOwnMessagesNeitherHideNorEndIt)
+{
+    CKvLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
+    ASSERT_TRUE(dialog.Create(IDD_LOGIN));
+    dialog.ShowWindow(SW_SHOW);
+    // The default button goes to the dialog manager, which answers for it.
+    EXPECT_EQ(dialog.SendMessage(DM_SETDEFID, IDCLOSE), TRUE);
+    EXPECT_EQ(dialog.SendMessage(DM_GETDEFID), MAKELRESULT(IDCLOSE, DC_HASDEFID));
+    dialog.SendMessage(DM_REPOSITION);
+    // Long enough for a close by timer to come through.
+    EXPECT_FALSE(PumpUntil([&] { return dialog.IsEnded() || !dialog.IsWindowVisible(); }, 500));
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(dialog.IsEnded());
+    // It still ends as the user ends it.
+    ::GetAsyncKeyState(VK_RETURN);   // forget an earlier press
+    dialog.PostMessage(WM_CLOSE);
+    EXPECT_EQ(dialog.RunModalLoop(), IDCLOSE);
+    dialog.DestroyWindow();
 }
 
 TEST_F(LoginDlgTest, EnterAloneNeverEndsTheDialogAndAHeldEnterStopsTheClose)
@@ -570,7 +591,7 @@ TEST_F(LoginDlgTest, CloseDialogWaitsForABusyBrowserOnlyWithinItsBound)
     browser.busyAnswers = -1;   // busy for ever
     ASSERT_EQ(dialog->NotifyBrowserCreated(reinterpret_cast<HWND>(1), &browser), S_OK);
     DWORD now = 0;
-    KvSeams::SetTickCountHook([&] { return now += 2500; });
+    const ScopedSeam fastClock(KvSeams::SetTickCountHook, [&] { return now += 2500; });
     dialog->CloseDialog(5, 0);
     EXPECT_TRUE(dialog->IsEnded());
     EXPECT_EQ(dialog->RunModalLoop(), 5);
@@ -643,14 +664,15 @@ TEST_F(LoginDlgTest, LoggedNavigationsMaskPostDataTokensAndCookieValues)
 
 TEST_F(LoginDlgTest, PrimingAnHttpsHostWhosePageNeverCompletesEndsWithinItsBound)
 {
-    CKvLoginDlg::SetPrimingRunner(nullptr);
-    CKvLoginDlg::SetPrimingLifetime(1500);
-    CKvHttpFile::ClearHostLists();
-    const DWORD start = ::GetTickCount();
-    CKvHttpFile::PrimeHttpsHost(L"https://127.0.0.1:1/services/rest/?method=x");
-    const DWORD elapsed = ::GetTickCount() - start;
-    CKvLoginDlg::SetPrimingLifetime(0);
-    CKvLoginDlg::SetPrimingRunner(CountPriming);
+    DWORD elapsed = 0;
+    {
+        const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
+        const ScopedSeam lifetime(CKvLoginDlg::SetPrimingLifetime, 1500);   // 0 gives the default back
+        CKvHttpFile::ClearHostLists();
+        const DWORD start = ::GetTickCount();
+        CKvHttpFile::PrimeHttpsHost(L"https://127.0.0.1:1/services/rest/?method=x");
+        elapsed = ::GetTickCount() - start;
+    }
     EXPECT_GE(elapsed, 1400u);
     EXPECT_LT(elapsed, 8000u);
     ASSERT_EQ(CKvHttpFile::GetPrimedHosts().GetCount(), 1);
@@ -661,12 +683,11 @@ TEST_F(LoginDlgTest, PrimingAnHttpsHostWhosePageNeverCompletesEndsWithinItsBound
 
 TEST_F(LoginDlgTest, APrimingDialogWithoutBrowserEndsAtOnce)
 {
-    CKvLoginDlg::SetPrimingRunner(nullptr);
-    CKvWebBrowser::SetControlCreator(FailingControl);
+    const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
+    const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     const DWORD start = ::GetTickCount();
     CKvLoginDlg::PrimeHost(L"https://127.0.0.1:1");
     EXPECT_LT(::GetTickCount() - start, 1000u);
-    CKvLoginDlg::SetPrimingRunner(CountPriming);
 }
 
 TEST_F(LoginDlgTest, TheRequestsPrimingGoesThroughTheRunner)

@@ -11,6 +11,7 @@
 #include "classlib/Seams.h"
 #include "tests/logging/RecordingOutput.h"
 #include "zel/KvSystemManager.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -139,14 +140,17 @@ TEST(KvSystemManagerFactsTest, WinINetErrorTexts)
 class OnlineCheckTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { CKvSystemManager::ResetOfflineBoxState(); }
+    void TearDown() override { CKvSystemManager::ResetOfflineBoxState(); }
+
+    BOOL Check(BOOL show, BOOL go, HWND parent = nullptr)
     {
-        CKvSystemManager::ResetOfflineBoxState();
-        CKvSystemManager::SetSettingsReader([this](LPCWSTR section, LPCWSTR key, int defaultValue) {
-            EXPECT_STREQ(L"main", section);
-            const auto found = m_settings.find(key);
-            return found == m_settings.end() ? defaultValue : found->second;
-        });
+        return CKvSystemManager::IsOffline(L"http://127.0.0.1:8080/services/rest/", show, go, parent);
+    }
+
+    // The system's connected state as m_flags says; its changes are recorded.
+    CKvSystemManager::WinINetStateHooks StateHooks()
+    {
         CKvSystemManager::WinINetStateHooks hooks;
         hooks.getConnectedState = [this](DWORD* flags) {
             ++m_stateReads;
@@ -164,27 +168,7 @@ protected:
             m_flags &= ~INTERNET_CONNECTION_OFFLINE;
             return TRUE;
         };
-        CKvSystemManager::SetWinINetStateHooks(hooks);
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR, LPCWSTR, UINT type) {
-            m_boxTypes.push_back(type);
-            if (m_answers.empty())
-                return IDABORT;
-            const int answer = m_answers.front();
-            m_answers.erase(m_answers.begin());
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        KvSeams::SetMessageBoxHook(nullptr);
-        CKvSystemManager::SetWinINetStateHooks({});
-        CKvSystemManager::SetSettingsReader(nullptr);
-        CKvSystemManager::ResetOfflineBoxState();
-    }
-
-    BOOL Check(BOOL show, BOOL go, HWND parent = nullptr)
-    {
-        return CKvSystemManager::IsOffline(L"http://127.0.0.1:8080/services/rest/", show, go, parent);
+        return hooks;
     }
 
     std::map<std::wstring, int> m_settings;
@@ -194,6 +178,23 @@ protected:
     std::vector<std::pair<std::wstring, HWND>> m_goOnline;
     std::vector<int> m_answers;
     std::vector<UINT> m_boxTypes;
+
+    const ScopedSeam m_settingsReader{CKvSystemManager::SetSettingsReader,
+                                      [this](LPCWSTR section, LPCWSTR key, int defaultValue) {
+                                          EXPECT_STREQ(L"main", section);
+                                          const auto found = m_settings.find(key);
+                                          return found == m_settings.end() ? defaultValue : found->second;
+                                      }};
+    const ScopedSeam m_state{CKvSystemManager::SetWinINetStateHooks, StateHooks()};
+    // The user's answers in turn; abort once they are all given.
+    const ScopedSeam m_box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR, LPCWSTR, UINT type) {
+                               m_boxTypes.push_back(type);
+                               if (m_answers.empty())
+                                   return IDABORT;
+                               const int answer = m_answers.front();
+                               m_answers.erase(m_answers.begin());
+                               return answer;
+                           }};
 };
 
 TEST_F(OnlineCheckTest, CheckOfflineZeroCountsAsOnlineWithoutLooking)
@@ -286,7 +287,7 @@ TEST_F(OnlineCheckTest, RetryChecksAgain)
 
     // A retry after the user went online again succeeds.
     CKvSystemManager::ResetOfflineBoxState();
-    KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR, LPCWSTR, UINT) {
+    const ScopedSeam userGoesOnline(KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR, LPCWSTR, UINT) {
         m_flags &= ~INTERNET_CONNECTION_OFFLINE;
         return IDRETRY;
     });
@@ -314,9 +315,12 @@ TEST_F(OnlineCheckTest, ConnectedStateIsLogged)
         ::SetLastError(ERROR_INTERNET_TIMEOUT);
         return FALSE;
     };
-    CKvSystemManager::SetWinINetStateHooks(hooks);
-    Check(FALSE, FALSE);
-    const std::vector<std::wstring> disconnected = out.Texts();
+    std::vector<std::wstring> disconnected;
+    {
+        const ScopedSeam failingQuery(CKvSystemManager::SetWinINetStateHooks, hooks);
+        Check(FALSE, FALSE);
+        disconnected = out.Texts();
+    }
     g_pBasicLog = previous;
 
     // Compared without the log's own indentation and its closing empty line.
@@ -354,7 +358,7 @@ TEST_F(OnlineCheckTest, RetriesDoNotNest)
 {
     m_flags = INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_OFFLINE;
     std::vector<UINT_PTR> depths;
-    KvSeams::SetMessageBoxHook([&depths](HWND, LPCWSTR, LPCWSTR, UINT) {
+    const ScopedSeam retries(KvSeams::SetMessageBoxHook, [&depths](HWND, LPCWSTR, LPCWSTR, UINT) {
         volatile char marker = 0;
         depths.push_back(reinterpret_cast<UINT_PTR>(&marker));
         return depths.size() < 100 ? IDRETRY : IDABORT;
@@ -392,13 +396,15 @@ TEST_F(OnlineCheckTest, SetInternetOfflineFollowsTheCurrentState)
 TEST(OnlineCheckSystemTest, LocalServerIsOnline)
 {
     CKvSystemManager::ResetOfflineBoxState();
-    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR, int defaultValue) { return defaultValue; });
+    const ScopedSeam settings(CKvSystemManager::SetSettingsReader,
+                              [](LPCWSTR, LPCWSTR, int defaultValue) { return defaultValue; });
     int boxes = 0;
-    KvSeams::SetMessageBoxHook([&boxes](HWND, LPCWSTR, LPCWSTR, UINT) { ++boxes; return IDABORT; });
+    const ScopedSeam box(KvSeams::SetMessageBoxHook, [&boxes](HWND, LPCWSTR, LPCWSTR, UINT) {
+        ++boxes;
+        return IDABORT;
+    });
     EXPECT_FALSE(CKvSystemManager::IsOffline(L"http://127.0.0.1/", TRUE, FALSE, nullptr));
     EXPECT_EQ(0, boxes);
-    KvSeams::SetMessageBoxHook(nullptr);
-    CKvSystemManager::SetSettingsReader(nullptr);
 }
 
 } // namespace

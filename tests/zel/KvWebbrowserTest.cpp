@@ -10,6 +10,7 @@
 #include "support/PrivateCurrentUser.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvWebbrowser.h"
+#include "support/ScopedSeam.h"
 
 #include <algorithm>
 #include <exdispid.h>
@@ -33,7 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        CKvWebBrowser::SetControlCreator(nullptr);
         parent.DestroyWindow();
         ::OleUninitialize();
         XmlTest::TearDown();
@@ -204,7 +204,7 @@ TEST_F(BrowserTest, CreateRefusesMissingArgumentsAndAParentWithoutWindow)
 
 TEST_F(BrowserTest, AControlThatCannotBeCreatedFailsTheCreation)
 {
-    CKvWebBrowser::SetControlCreator(FailingControl);
+    const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     CKvWebBrowser browser;
     EXPECT_EQ(CreateBrowser(browser), E_FAIL);
     EXPECT_EQ(browser.m_hWnd, nullptr);
@@ -317,13 +317,14 @@ TEST_F(BrowserTest, CopyBroadcastsTheHotkeyOnlyWhileTheControlExists)
     RECT rect = {0, 0, 10, 10};
     ASSERT_TRUE(listener.CreateEx(0, nullptr, L"", WS_POPUP, rect, nullptr, 0));
 
-    CKvWebBrowser::SetControlCreator(NoControl);
     CKvWebBrowser without;
-    ASSERT_EQ(CreateBrowser(without), S_OK);
-    EXPECT_EQ(without.SendMessage(WM_COPY), 1);
-    EXPECT_EQ(listener.hotkeys, 0);
+    {
+        const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, NoControl);
+        ASSERT_EQ(CreateBrowser(without), S_OK);
+        EXPECT_EQ(without.SendMessage(WM_COPY), 1);
+        EXPECT_EQ(listener.hotkeys, 0);
+    }
 
-    CKvWebBrowser::SetControlCreator(nullptr);
     CKvWebBrowser with;
     ASSERT_EQ(CreateBrowser(with), S_OK);
     EXPECT_EQ(with.SendMessage(WM_COPY), 1);

@@ -4,6 +4,7 @@
 #include "ConfiguredApp.h"
 #include "XmlRequestTestSupport.h"
 #include "zel/KvLoginDlg.h"
+#include "support/ScopedSeam.h"
 
 namespace {
 
@@ -109,18 +110,19 @@ UINT g_primingLifetimeSeen = 0;
 TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
 {
     SetLimits(1500, kDefaultMaxXmlAnswerBytes);
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     CKvHttpFile::ClearHostLists();
     HandBack().failingHttpsSends = 1;
     const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
-    const CKvLoginDlg::PrimingRunner previous = CKvLoginDlg::SetPrimingRunner(
-        [](const CString&) { g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime(); });
-
-    CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
-    url.Replace(L"http://", L"https://");
-    CComPtr<IXMLDOMDocument> document;
-    EXPECT_EQ(Load(url, document), S_OK);
-    CKvLoginDlg::SetPrimingRunner(previous);
+    {
+        const ScopedSeam priming(CKvLoginDlg::SetPrimingRunner, [](const CString&) {
+            g_primingLifetimeSeen = CKvLoginDlg::GetPrimingLifetime();
+        });
+        CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
+        url.Replace(L"http://", L"https://");
+        CComPtr<IXMLDOMDocument> document;
+        EXPECT_EQ(Load(url, document), S_OK);
+    }
 
     EXPECT_GT(g_primingLifetimeSeen, 0u);
     EXPECT_LE(g_primingLifetimeSeen, 1500u);

@@ -116,7 +116,7 @@ protected:
 
 TEST_F(LoadXmlHeaderTest, AComponentThatKeepsTheOrderDeliversTheHeadersAsSet)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     Fetch();
     EXPECT_EQ(ours, setOrder);
     ExpectValues();
@@ -166,7 +166,7 @@ TEST_F(LoadXmlTest, ARedirectTheComponentFollowsGivesTheTargetsAnswer)
 
 TEST_F(LoadXmlTest, ARedirectHandedBackIsFollowedAndTheFirstAnswerDropped)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     const CString target = StaticUrl(L"<rsp stat=\"ok\"><from>target</from></rsp>");
     std::ostringstream fault;
     fault << "{\"path\": \"/first\", \"action\": \"answer\", \"status\": 302, "
@@ -184,7 +184,7 @@ TEST_F(LoadXmlTest, ARedirectHandedBackIsFollowedAndTheFirstAnswerDropped)
 
 TEST_F(LoadXmlTest, ARedirectLoopEndsWithAnError)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     IXMLDOMDocument* document = kUntouched;
     CString url = Url(L"/loop");
     EXPECT_EQ(file->LoadXML(url, &document, 0), INET_E_REDIRECT_FAILED);
@@ -195,7 +195,7 @@ TEST_F(LoadXmlTest, ARedirectLoopEndsWithAnError)
 
 TEST_F(LoadXmlTest, TheRedirectBoundCountsFollowedRedirectsInARow)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     const int bound = CKvHttpFile::kMaxRedirects;
     CComPtr<IXMLDOMDocument> document;
     ASSERT_EQ(Load(Url(L"/chain?n=" + std::to_wstring(bound)), document), S_OK);
@@ -209,7 +209,7 @@ TEST_F(LoadXmlTest, TheRedirectBoundCountsFollowedRedirectsInARow)
 
 TEST_F(LoadXmlTest, ARedirectToANonWebAddressIsRefused)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     Service().InjectFault("{\"path\": \"/local\", \"action\": \"answer\", \"status\": 302, \"count\": -1, "
                           "\"body\": \"<rsp/>\", \"headers\": [[\"Location\", \"file:///C:/windows/win.ini\"]]}");
     IXMLDOMDocument* document = kUntouched;
@@ -222,7 +222,7 @@ TEST_F(LoadXmlTest, ARedirectToANonWebAddressIsRefused)
 
 TEST_F(LoadXmlTest, ARedirectWithoutLocationUsesItsOwnAnswer)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     Service().InjectFault("{\"path\": \"/nowhere\", \"action\": \"answer\", \"status\": 302, "
                           "\"body\": \"<rsp stat=\\\"ok\\\"><from>redirect</from></rsp>\"}");
     CComPtr<IXMLDOMDocument> document;
@@ -234,7 +234,7 @@ TEST_F(LoadXmlTest, ARedirectWithoutLocationUsesItsOwnAnswer)
 TEST_F(LoadXmlTest, AFailedSendWithoutAnswerIsNotRepeatedForTheSameAddress)
 {
     // No answer: status 0; the redirect resolution names no other address.
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     Service().InjectFault("{\"path\": \"/static\", \"action\": \"drop\", \"count\": -1}");
     IXMLDOMDocument* document = kUntouched;
     CString url = StaticUrl(L"<rsp/>");
@@ -251,7 +251,7 @@ TEST_F(LoadXmlTest, AFailedSendWithoutAnswerIsNotRepeatedForTheSameAddress)
 
 TEST_F(LoadXmlTest, AnHttpsHostIsPrimedOnceAndTheRequestSentAgain)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     CString url = StaticUrl(L"<rsp stat=\"ok\"/>");
     url.Replace(L"http://", L"https://");
 
@@ -274,7 +274,7 @@ TEST_F(LoadXmlTest, AnHttpsHostIsPrimedOnceAndTheRequestSentAgain)
 
 TEST_F(LoadXmlTest, AnHttpsSendThatFailsTwiceEndsWithItsResult)
 {
-    CKvHttpFile::SetXmlHttpSource(CreateHandBackRequest);
+    const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
     HandBack().failingHttpsSends = 2;
     IXMLDOMDocument* document = kUntouched;
     CString url = Url(L"/static?body=x");
@@ -348,7 +348,8 @@ TEST_F(LoadXmlTest, BadArgumentsMakeNoRequest)
 
 TEST_F(LoadXmlTest, NoRequestObjectEndsWithTheCreationsResult)
 {
-    CKvHttpFile::SetXmlHttpSource([](CComPtr<IXMLHTTPRequest>&) { return REGDB_E_CLASSNOTREG; });
+    const ScopedSeam noComponent(CKvHttpFile::SetXmlHttpSource,
+                                 [](CComPtr<IXMLHTTPRequest>&) { return REGDB_E_CLASSNOTREG; });
     IXMLDOMDocument* document = kUntouched;
     CString url = StaticUrl(L"<rsp/>");
     EXPECT_EQ(file->LoadXML(url, &document, 0), REGDB_E_CLASSNOTREG);

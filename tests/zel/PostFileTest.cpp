@@ -2,6 +2,8 @@
 // framing byte for byte, the announced lengths, redirects, error answers, progress and broken
 // transfers.
 #include "UploadTestSupport.h"
+#include "support/OnlineCheckControl.h"
+#include "support/ScopedSeam.h"
 
 #include <chrono>
 
@@ -229,18 +231,19 @@ TEST_F(UploadTest, ByDefaultTheHtmlAnswerRunsInTheLoginDialog)
     };
     static Seen seen;
     seen = Seen();
-    CKvHttpFile::SetHtmlAnswerViewer(nullptr);
-    const CKvLoginDlg::CacheClearer previousClearer = CKvLoginDlg::SetCacheClearer([] {});
-    CKvLoginDlg::SetModalRunner([](CKvLoginDlg& dialog) -> INT_PTR {
-        ++seen.runs;
-        seen.html = std::wstring(dialog.GetPendingHtml());
-        seen.mimeFilter = dialog.IsMimeFilterOn();
-        return IDCANCEL;
-    });
-    server.Queue(RecordingServer::Answer(503, "<HTML>busy</HTML>", "text/html"));
-    const HRESULT hr = Post(MakeFile(L"v.bin", "x"), L"/upload", TRUE, CKvHttpFile::kUploadShowErrors);
-    CKvLoginDlg::SetModalRunner(nullptr);
-    CKvLoginDlg::SetCacheClearer(previousClearer);
+    HRESULT hr = S_OK;
+    {
+        const ScopedSeam theDialogShows(CKvHttpFile::SetHtmlAnswerViewer, nullptr);
+        const ScopedSeam noClearing(CKvLoginDlg::SetCacheClearer, [] {});
+        const ScopedSeam runner(CKvLoginDlg::SetModalRunner, [](CKvLoginDlg& dialog) -> INT_PTR {
+            ++seen.runs;
+            seen.html = std::wstring(dialog.GetPendingHtml());
+            seen.mimeFilter = dialog.IsMimeFilterOn();
+            return IDCANCEL;
+        });
+        server.Queue(RecordingServer::Answer(503, "<HTML>busy</HTML>", "text/html"));
+        hr = Post(MakeFile(L"v.bin", "x"), L"/upload", TRUE, CKvHttpFile::kUploadShowErrors);
+    }
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(seen.runs, 1);
     EXPECT_EQ(seen.html, L"<HTML>busy</HTML>");
@@ -285,10 +288,12 @@ TEST_F(UploadTest, ProgressEveryChunkAtIntervalZeroAndAlwaysAtTheEnd)
     // A timer that never runs out leaves only the call at 100 %.
     file->ResetRequest();
     file->progress.clear();
-    KvSeams::SetTickCountHook([] { return DWORD(1000); });
-    SetInternetCallbackTimeout(60000);
-    const HRESULT hr = Post(MakeFile(L"p.bin", std::string(4096 + 1024, 'p')));
-    KvSeams::SetTickCountHook(nullptr);
+    HRESULT hr = S_OK;
+    {
+        const ScopedSeam stoppedClock(KvSeams::SetTickCountHook, [] { return DWORD(1000); });
+        SetInternetCallbackTimeout(60000);
+        hr = Post(MakeFile(L"p.bin", std::string(4096 + 1024, 'p')));
+    }
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(file->progress, (std::vector<int>{100}));
 }
@@ -428,26 +433,15 @@ TEST_F(UploadTest, AnAnswerWithADocumentTypeIsNotLoaded)
 
 TEST_F(UploadTest, OfflineWithTheCheckFlagSendsNothing)
 {
-    CKvSystemManager::ResetOfflineBoxState();
-    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
-        return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
-    });
-    CKvSystemManager::WinINetStateHooks hooks;
-    hooks.getConnectedState = [](DWORD* flags) {
-        *flags = INTERNET_CONNECTION_OFFLINE;
-        return FALSE;
-    };
-    hooks.setConnectedState = [](DWORD, DWORD) { return TRUE; };
-    hooks.goOnline = [](LPCWSTR, HWND) { return FALSE; };
-    CKvSystemManager::SetWinINetStateHooks(hooks);
-
-    const CString path = MakeFile(L"off.bin", "x");
-    const HRESULT offline = Post(path, L"/upload", TRUE, CKvHttpFile::kUploadCheckOnline);
-    const HRESULT unchecked = Post(path);
-
-    CKvSystemManager::SetWinINetStateHooks({});
-    CKvSystemManager::SetSettingsReader(nullptr);
-    CKvSystemManager::ResetOfflineBoxState();
+    HRESULT offline = S_OK;
+    HRESULT unchecked = E_FAIL;
+    {
+        OnlineCheckControl control;   // never goes online
+        control.SetOnline(false);
+        const CString path = MakeFile(L"off.bin", "x");
+        offline = Post(path, L"/upload", TRUE, CKvHttpFile::kUploadCheckOnline);
+        unchecked = Post(path);
+    }
     EXPECT_EQ(offline, static_cast<HRESULT>(0x800C04C6));
     EXPECT_EQ(unchecked, S_OK);
     EXPECT_EQ(server.Requests().size(), 1u);

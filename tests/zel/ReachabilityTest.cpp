@@ -7,6 +7,7 @@
 #include "zel/KvHttpFile.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
+#include "support/ScopedSeam.h"
 
 #include <iphlpapi.h>
 #include <icmpapi.h>
@@ -153,9 +154,6 @@ protected:
     {
         g_record = CIcmpRecord();
         g_resolvable = {"127.0.0.1", "Korva.Test", "korva.test"};
-        CPing::SetResolver(FakeResolve);
-        CPing::SetFunctionLookup(FakeLookup);
-        CPing::SetLibraryLoader(FakeLoad);
         m_file = new CReachTestHttpFile;
         CKvHttpFile::ClearHostLists();
     }
@@ -164,10 +162,12 @@ protected:
         if (m_file)
             m_file->Release();
         CKvHttpFile::ClearHostLists();
-        CPing::SetResolver(nullptr);
-        CPing::SetFunctionLookup(nullptr);
-        CPing::SetLibraryLoader(nullptr);
     }
+
+    // Names, the echo functions and their library are the test's own.
+    const ScopedSeam m_resolver{CPing::SetResolver, FakeResolve};
+    const ScopedSeam m_lookup{CPing::SetFunctionLookup, FakeLookup};
+    const ScopedSeam m_loader{CPing::SetLibraryLoader, FakeLoad};
 
     static std::vector<CString> Listed()
     {
@@ -250,11 +250,11 @@ TEST_F(ReachabilityTest, AnHttpsHostIsPrimedBeforeTheLookupAlsoWhenListed)
     // No browser: the priming only records what it would open.
     static std::vector<CString> opened;
     opened.clear();
-    const CKvLoginDlg::PrimingRunner previous =
-        CKvLoginDlg::SetPrimingRunner([](const CString& url) { opened.push_back(url); });
-    CKvHttpFile::GetReachableHosts().AddHead(L"korva.test");
-    EXPECT_TRUE(CKvHttpFile::IsServerReachable(L"https://korva.test/secure"));
-    CKvLoginDlg::SetPrimingRunner(previous);
+    {
+        const ScopedSeam priming(CKvLoginDlg::SetPrimingRunner, [](const CString& url) { opened.push_back(url); });
+        CKvHttpFile::GetReachableHosts().AddHead(L"korva.test");
+        EXPECT_TRUE(CKvHttpFile::IsServerReachable(L"https://korva.test/secure"));
+    }
     EXPECT_EQ(std::vector<CString>{L"https://korva.test"}, opened);
     EXPECT_TRUE(CKvHttpFile::GetPrimedHosts().Find(CString(L"korva.test")) != nullptr);
     EXPECT_EQ(0, g_record.echoes);
@@ -310,7 +310,7 @@ TEST_F(ReachabilityTest, WithoutAnIcmpLibraryTheHostCountsAsReachable)
 TEST_F(ReachabilityTest, TheLibraryWithoutTheFunctionsGivesTwo)
 {
     // A real system library that has none of the three functions.
-    CPing::SetFunctionLookup(nullptr);
+    const ScopedSeam systemLookup(CPing::SetFunctionLookup, nullptr);
     WCHAR folder[MAX_PATH] = {};
     ::GetSystemDirectoryW(folder, MAX_PATH);
     CPing ping(::LoadLibraryW((std::wstring(folder) + L"\\version.dll").c_str()));
@@ -348,7 +348,7 @@ TEST_F(ReachabilityTest, TheListEmptiesWithTheLastTransferObject)
 
 TEST_F(ReachabilityTest, ARealEchoToTheLoopback)
 {
-    CPing::SetResolver(nullptr);   // the machine's own resolver, for the loopback only
+    const ScopedSeam systemResolver(CPing::SetResolver, nullptr);   // the machine's own, for the loopback only
     g_record.realFunctions = true;
     CPing ping(CPing::LoadIcmpLibrary());
     EXPECT_EQ(CPing::kSent, ping.Ping(L"127.0.0.1"));
@@ -359,7 +359,7 @@ TEST_F(ReachabilityTest, ARealEchoToTheLoopback)
 
 TEST_F(ReachabilityTest, TheOnlineCheckCountsAnUnresolvedHostAsOffline)
 {
-    CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
+    const ScopedSeam settings(CKvSystemManager::SetSettingsReader, [](LPCWSTR, LPCWSTR key, int defaultValue) {
         return _wcsicmp(key, L"checkoffline") == 0 ? defaultValue : 0;   // no box, no going online
     });
     CKvSystemManager::WinINetStateHooks hooks;
@@ -367,11 +367,9 @@ TEST_F(ReachabilityTest, TheOnlineCheckCountsAnUnresolvedHostAsOffline)
         *flags = INTERNET_CONNECTION_LAN;
         return TRUE;
     };
-    CKvSystemManager::SetWinINetStateHooks(hooks);
+    const ScopedSeam online(CKvSystemManager::SetWinINetStateHooks, hooks);
     const BOOL unresolved = CKvSystemManager::IsOffline(L"http://nowhere.test/", FALSE, FALSE, nullptr);
     const BOOL resolved = CKvSystemManager::IsOffline(L"http://korva.test/", FALSE, FALSE, nullptr);
-    CKvSystemManager::SetWinINetStateHooks({});
-    CKvSystemManager::SetSettingsReader(nullptr);
     EXPECT_TRUE(unresolved);
     EXPECT_FALSE(resolved);
 }

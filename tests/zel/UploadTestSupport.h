@@ -12,6 +12,7 @@
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "support/ScopedSeam.h"
 
 #include <functional>
 #include <memory>
@@ -53,13 +54,7 @@ protected:
         app.SetRegistryKey(CKorvaZELApp::kRegistryKey);
         app.SetProfileName(CKorvaZELApp::kProfileName);
         g_pBasicLog = &log;
-        previousBoundary = CKvHttpFile::SetBoundarySource([] { return CString(L"b0undary-42"); });
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR text, LPCWSTR, UINT) {
-            boxTexts.push_back(text ? text : L"");
-            return IDOK;
-        });
         s_htmlShown.clear();
-        CKvHttpFile::SetHtmlAnswerViewer([](const CString& html) { s_htmlShown.push_back(std::wstring(html)); });
         ASSERT_NE(server.Port(), 0);
         file.reset(new CUploadTestHttpFile);
         wchar_t folder[MAX_PATH] = L"";
@@ -70,8 +65,6 @@ protected:
     void TearDown() override
     {
         file.reset();
-        CKvHttpFile::SetHtmlAnswerViewer(nullptr);
-        CKvHttpFile::SetBoundarySource(previousBoundary);
         for (const std::wstring& path : m_files)
             ::DeleteFileW(path.c_str());
         ::RemoveDirectoryW(m_folder.c_str());
@@ -153,7 +146,14 @@ protected:
     inline static std::vector<std::wstring> s_htmlShown;
 
 private:
-    CKvHttpFile::BoundarySource previousBoundary = nullptr;
+    const ScopedSeam m_boundary{CKvHttpFile::SetBoundarySource, [] { return CString(L"b0undary-42"); }};
+    const ScopedSeam m_box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR text, LPCWSTR, UINT) {
+                               boxTexts.push_back(text ? text : L"");
+                               return IDOK;
+                           }};
+    // An HTML error answer is recorded, not shown.
+    const ScopedSeam m_htmlViewer{CKvHttpFile::SetHtmlAnswerViewer,
+                                  [](const CString& html) { s_htmlShown.push_back(std::wstring(html)); }};
     std::wstring m_folder;
     std::vector<std::wstring> m_files;
 };

@@ -40,22 +40,13 @@ protected:
         ASSERT_TRUE(s_service && s_service->IsRunning());
         s_service->Control(L"/control/reset");
         ResetHandBack();
-        CKvSystemManager::ResetOfflineBoxState();
-        CKvSystemManager::SetSettingsReader([](LPCWSTR, LPCWSTR key, int defaultValue) {
-            return _wcsicmp(key, L"go_online") == 0 ? 0 : defaultValue;
-        });
-        SetOnline(true);
         SetLimits(kTestTimeoutMs, kDefaultMaxXmlAnswerBytes);
         file.reset(new CXmlTestHttpFile);
     }
     void TearDown() override
     {
         file.reset();
-        CKvHttpFile::SetXmlHttpSource(nullptr);
         OverrideXmlLimits(nullptr);
-        CKvSystemManager::SetWinINetStateHooks({});
-        CKvSystemManager::SetSettingsReader(nullptr);
-        CKvSystemManager::ResetOfflineBoxState();
         XmlTest::TearDown();
     }
 
@@ -124,5 +115,6 @@ protected:
     std::unique_ptr<CXmlTestHttpFile, Releaser> file;
 
 private:
+    OnlineCheckControl m_online;   // online, and never a try to go online
     inline static StandInService* s_service = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "logging/basic_log.h"
 #include "logging/RecordingOutput.h"
 #include "zel/xmlhelper.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -18,19 +19,9 @@ protected:
     {
         ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         g_pBasicLog = &log;
-        KvSeams::SetMessageBoxHook([this](HWND, LPCWSTR text, LPCWSTR, UINT type) {
-            boxes.push_back(type);
-            return IDOK;
-        });
-        KvSeams::SetOpenUrlHook([this](LPCWSTR url) {
-            urls.push_back(url ? url : L"");
-            return TRUE;
-        });
     }
     void TearDown() override
     {
-        KvSeams::SetMessageBoxHook(nullptr);
-        KvSeams::SetOpenUrlHook(nullptr);
         if (g_pBasicLog == &log)
             g_pBasicLog = nullptr;
         ::CoUninitialize();
@@ -100,6 +91,14 @@ protected:
     C_BasicLog_Log log{&out};
     std::vector<UINT> boxes;
     std::vector<std::wstring> urls;
+    const ScopedSeam box{KvSeams::SetMessageBoxHook, [this](HWND, LPCWSTR, LPCWSTR, UINT type) {
+                             boxes.push_back(type);
+                             return IDOK;
+                         }};
+    const ScopedSeam browser{KvSeams::SetOpenUrlHook, [this](LPCWSTR url) {
+                                 urls.push_back(url ? url : L"");
+                                 return TRUE;
+                             }};
 };
 
 // Runs the call and hands out the module exception it throws (null when it throws none).

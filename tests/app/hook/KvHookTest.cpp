@@ -5,6 +5,7 @@
 #include "app/TestFiles.h"
 #include "classlib/CFileDialog.h"
 #include "classlib/Seams.h"
+#include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -24,7 +25,6 @@ protected:
     void SetUp() override
     {
         g_fired = 0;
-        KvSeams::SetTickCountHook([] { return s_tick; });
         s_tick = 1000;
         m_window = ::CreateWindowExW(0, L"STATIC", L"hook test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                      200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -39,7 +39,6 @@ protected:
         CKvHook::Unhook();
         if (m_window)
             ::DestroyWindow(m_window);
-        KvSeams::SetTickCountHook(nullptr);
     }
 
     static void Pump()
@@ -82,6 +81,7 @@ protected:
     }
 
     static DWORD s_tick;
+    const ScopedSeam m_clock{KvSeams::SetTickCountHook, [] { return s_tick; }};
     HWND m_window = nullptr;
 };
 DWORD HookTest::s_tick = 0;
@@ -185,11 +185,11 @@ TEST_F(HookTest, EnableZeroInstallsNoHook)
 TEST_F(HookTest, TheLoggersWordOpensTheSaveLogDialog)
 {
     int dialogs = 0;
-    CFileDialog::SetModalHook([&](CFileDialog&) -> INT_PTR {
-        ++dialogs;
-        return IDCANCEL;
-    });
     {
+        const ScopedSeam saveDialog(CFileDialog::SetModalHook, [&](CFileDialog&) -> INT_PTR {
+            ++dialogs;
+            return IDCANCEL;
+        });
         CKorvaZELApp app;   // its logger registers its word with the hook
         app.Init(L"", LOG_ERR, TRUE, 10485760, 20971520);
         ASSERT_TRUE(CKvHook::IsInstalled());
@@ -198,6 +198,5 @@ TEST_F(HookTest, TheLoggersWordOpensTheSaveLogDialog)
         Type(word.MakeUpper(), 100);
         app.Shutdown();
     }
-    CFileDialog::SetModalHook(nullptr);
     EXPECT_EQ(dialogs, 1);
 }
