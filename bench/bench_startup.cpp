@@ -1,9 +1,13 @@
 // Start-up cost: LoadLibrary of the plug-in (its start-up), CreateCommunity and FreeLibrary,
-// against the load of an empty DLL; then the same with the system DLLs it imports already
-// loaded, and what each of those costs to load alone. Medians of warm runs.
+// against the load of an empty DLL, with the start-up's steps; measured on a thread without a
+// window and on one that has a window, as a host's user-interface thread has. Then the same with
+// the system DLLs it imports already loaded, and what each of those costs to load alone.
+// Medians of warm runs.
 #include "flickr/KvCommunityVtbl.h"
 
 #include <windows.h>
+#include <process.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -97,8 +101,8 @@ void Print(const char* name, const Figures& figures)
 }
 
 // The plug-in's imports besides kernel32 and msvcrt, which every program has loaded.
-const LPCWSTR kImports[] = {L"advapi32.dll", L"ole32.dll", L"oleaut32.dll", L"shell32.dll",
-                            L"shlwapi.dll", L"user32.dll", L"version.dll", L"wininet.dll"};
+const LPCWSTR kImports[] = {L"advapi32.dll", L"bcrypt.dll", L"gdi32.dll", L"ole32.dll", L"oleaut32.dll",
+                            L"shell32.dll", L"shlwapi.dll", L"user32.dll", L"version.dll", L"wininet.dll"};
 
 using PFN_StartupMark = int (*)(int index, LPCWSTR* name, LONGLONG* ticks);
 
@@ -146,19 +150,60 @@ void PrintStartupSteps(const std::wstring& probe, int runs)
     std::printf("  %-42s %7.2f  (+%.2f)\n", "LoadLibrary returns", Median(total), Median(total) - previous);
 }
 
+// Load and create of the plug-in against the empty DLL, then the steps of its start-up, all on
+// the calling thread.
+void MeasureOnThisThread(const char* setting, int runs)
+{
+    std::printf("--- %s\n", setting);
+    const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
+    const Figures plugin = Repeat(BesideThisProgram(L"korvazel_u.dll"), true, runs);
+    Print("empty DLL", empty);
+    Print("korvazel_u.dll", plugin);
+    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create",
+                Median(plugin.load) + Median(plugin.create) - Median(empty.load));
+    PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
+}
+
+struct WindowThreadRun {
+    int runs;
+};
+
+// A thread that owns a window, as the host's user-interface thread does, when it loads the plug-in.
+unsigned __stdcall MeasureWithAWindow(void* argument)
+{
+    const WindowThreadRun& run = *static_cast<const WindowThreadRun*>(argument);
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"bench_startup host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                    nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        std::printf("--- thread with a window: no window (error %lu; no display?)\n", ::GetLastError());
+        return 0;
+    }
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&message);
+    MeasureOnThisThread("thread with a window", run.runs);
+    ::DestroyWindow(window);
+    return 0;
+}
+
 } // namespace
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int runs = 15;
     const std::wstring plugin = BesideThisProgram(L"korvazel_u.dll");
-    const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
-    const Figures cold = Repeat(plugin, true, runs);
-    Print("empty DLL", empty);
-    Print("korvazel_u.dll", cold);
-    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create",
-                Median(cold.load) + Median(cold.create) - Median(empty.load));
+    // First, before this program has loaded anything else: a thread without a window.
+    MeasureOnThisThread("thread without a window", runs);
 
+    WindowThreadRun run{runs};
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MeasureWithAWindow, &run, 0, nullptr));
+    if (thread) {
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+    }
+
+    std::printf("---\n");
     double importsAlone = 0;
     for (LPCWSTR name : kImports) {
         const Figures alone = Repeat(name, false, runs);
@@ -166,8 +211,6 @@ int main()
         std::printf("  %-42ls load %7.2f ms\n", name, Median(alone.load));
     }
     std::printf("%-44s %7.2f ms\n", "  each import alone, summed", importsAlone);
-
-    PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
 
     std::vector<HMODULE> held;
     for (LPCWSTR name : kImports)
