@@ -41,6 +41,16 @@ public:
             m_data.clear();
     }
 
+    // The module's version resource, copied: the queries may not work on the mapping itself.
+    explicit CVersionBlock(HMODULE hModule)
+    {
+        const HRSRC resource = ::FindResourceW(hModule, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+        const HGLOBAL loaded = resource ? ::LoadResource(hModule, resource) : nullptr;
+        const BYTE* const bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+        if (bytes)
+            m_data.assign(bytes, bytes + ::SizeofResource(hModule, resource));
+    }
+
     // Language and code page of the first translation entry.
     bool GetFirstTranslation(WORD& language, WORD& codePage) const
     {
@@ -112,12 +122,25 @@ CString GetVersionInfoString(CString strPath, LPCTSTR pszValueName)
     return CVersionBlock(strPath).GetString(pszValueName);
 }
 
-CString GetProductVersion(CString strPath)
+namespace {
+
+CString CleanedVersion(CString version)
 {
-    CString version = GetVersionInfoString(strPath, L"ProductVersion");
     version.Remove(L' ');
     version.Replace(L',', L'.');
     return version;
+}
+
+} // namespace
+
+CString GetProductVersion(CString strPath)
+{
+    return CleanedVersion(GetVersionInfoString(strPath, L"ProductVersion"));
+}
+
+CString GetModuleProductVersion(HMODULE hModule)
+{
+    return CleanedVersion(CVersionBlock(hModule).GetString(L"ProductVersion"));
 }
 
 CString GetProductName(CString strPath)
