@@ -178,9 +178,15 @@ unsigned __stdcall MeasureWithAWindow(void* argument)
         std::printf("--- thread with a window: no window (error %lu; no display?)\n", ::GetLastError());
         return 0;
     }
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        ::DispatchMessageW(&message);
+    // The window's creation keeps the system busy for a while: measured once it is quiet, as a
+    // host's thread is when it loads the plug-in.
+    const ULONGLONG settled = ::GetTickCount64() + 500;
+    for (ULONGLONG now = ::GetTickCount64(); now < settled; now = ::GetTickCount64()) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(settled - now), QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+    }
     MeasureOnThisThread("thread with a window", run.runs);
     ::DestroyWindow(window);
     return 0;
