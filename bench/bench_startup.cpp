@@ -151,27 +151,29 @@ void PrintStartupSteps(const std::wstring& probe, int runs)
 }
 
 // Load and create of the plug-in against the empty DLL, then the steps of its start-up, all on
-// the calling thread.
-void MeasureOnThisThread(const char* setting, int runs)
+// the calling thread. Returns the milliseconds of load and create over the empty DLL's load.
+double MeasureOnThisThread(const char* setting, int runs)
 {
     std::printf("--- %s\n", setting);
     const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
     const Figures plugin = Repeat(BesideThisProgram(L"korvazel_u.dll"), true, runs);
     Print("empty DLL", empty);
     Print("korvazel_u.dll", plugin);
-    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create",
-                Median(plugin.load) + Median(plugin.create) - Median(empty.load));
+    const double over = Median(plugin.load) + Median(plugin.create) - Median(empty.load);
+    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create", over);
     PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
+    return over;
 }
 
 struct WindowThreadRun {
     int runs;
+    double over = -1;   // stays negative when no window could be made
 };
 
 // A thread that owns a window, as the host's user-interface thread does, when it loads the plug-in.
 unsigned __stdcall MeasureWithAWindow(void* argument)
 {
-    const WindowThreadRun& run = *static_cast<const WindowThreadRun*>(argument);
+    WindowThreadRun& run = *static_cast<WindowThreadRun*>(argument);
     HWND window = ::CreateWindowExW(0, L"STATIC", L"bench_startup host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!window) {
@@ -187,7 +189,7 @@ unsigned __stdcall MeasureWithAWindow(void* argument)
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             ::DispatchMessageW(&message);
     }
-    MeasureOnThisThread("thread with a window", run.runs);
+    run.over = MeasureOnThisThread("thread with a window", run.runs);
     ::DestroyWindow(window);
     return 0;
 }
@@ -200,7 +202,7 @@ int main()
     const int runs = 15;
     const std::wstring plugin = BesideThisProgram(L"korvazel_u.dll");
     // First, before this program has loaded anything else: a thread without a window.
-    MeasureOnThisThread("thread without a window", runs);
+    const double plain = MeasureOnThisThread("thread without a window", runs);
 
     WindowThreadRun run{runs};
     const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MeasureWithAWindow, &run, 0, nullptr));
@@ -224,5 +226,11 @@ int main()
     Print("korvazel_u.dll, imports held loaded", Repeat(plugin, true, runs));
     for (HMODULE module : held)
         ::FreeLibrary(module);
+
+    std::printf("load + create over the empty DLL's load: %.2f ms on a thread without a window, ", plain);
+    if (run.over >= 0)
+        std::printf("%.2f ms on a thread with a window\n", run.over);
+    else
+        std::printf("no figure on a thread with a window (no display)\n");
     return 0;
 }
