@@ -218,8 +218,9 @@ HINSTANCE CKorvaZELApp::LoadResourceLibrary(const CString& fileName)
     for (const LoadedLibrary& loaded : m_loadedResources)
         if (loaded.path.CompareNoCase(path) == 0)
             return loaded.library;
-    // As data: the library's entry point and code never run.
-    CLibraryHandle library(::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    // As data: the library's entry point and code never run. A plain data mapping: mapped as
+    // an image as well, its loading takes half as long again.
+    CLibraryHandle library(::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!library) {
         BasicLog_Write(g_pBasicLog, LOG_ERR, L"Resource library %s not loaded, error %lu",
                        static_cast<LPCWSTR>(path), ::GetLastError());
@@ -253,7 +254,7 @@ void CKorvaZELApp::SetResourceHandle(HINSTANCE library)
     const CString path = PathOfLibrary(library);
     BasicLog_Write(g_pBasicLog, LOG_INFO, L"Resource Name   : %s", static_cast<LPCWSTR>(path));
     BasicLog_Write(g_pBasicLog, LOG_INFO, L"Resource Version: %s",
-                   static_cast<LPCWSTR>(GetProductVersion(path)));
+                   static_cast<LPCWSTR>(GetModuleProductVersion(library)));
     AfxSetResourceHandle(library);
 }
 

@@ -1,9 +1,13 @@
 // Start-up cost: LoadLibrary of the plug-in (its start-up), CreateCommunity and FreeLibrary,
-// against the load of an empty DLL; then the same with the system DLLs it imports already
-// loaded, and what each of those costs to load alone. Medians of warm runs.
+// against the load of an empty DLL, with the start-up's steps; measured on a thread without a
+// window and on one that has a window, as a host's user-interface thread has. Then the same with
+// the system DLLs it imports already loaded, and what each of those costs to load alone.
+// Medians of warm runs.
 #include "flickr/KvCommunityVtbl.h"
 
 #include <windows.h>
+#include <process.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -97,8 +101,8 @@ void Print(const char* name, const Figures& figures)
 }
 
 // The plug-in's imports besides kernel32 and msvcrt, which every program has loaded.
-const LPCWSTR kImports[] = {L"advapi32.dll", L"ole32.dll", L"oleaut32.dll", L"shell32.dll",
-                            L"shlwapi.dll", L"user32.dll", L"version.dll", L"wininet.dll"};
+const LPCWSTR kImports[] = {L"advapi32.dll", L"bcrypt.dll", L"gdi32.dll", L"ole32.dll", L"oleaut32.dll",
+                            L"shell32.dll", L"shlwapi.dll", L"user32.dll", L"version.dll", L"wininet.dll"};
 
 using PFN_StartupMark = int (*)(int index, LPCWSTR* name, LONGLONG* ticks);
 
@@ -146,19 +150,68 @@ void PrintStartupSteps(const std::wstring& probe, int runs)
     std::printf("  %-42s %7.2f  (+%.2f)\n", "LoadLibrary returns", Median(total), Median(total) - previous);
 }
 
+// Load and create of the plug-in against the empty DLL, then the steps of its start-up, all on
+// the calling thread. Returns the milliseconds of load and create over the empty DLL's load.
+double MeasureOnThisThread(const char* setting, int runs)
+{
+    std::printf("--- %s\n", setting);
+    const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
+    const Figures plugin = Repeat(BesideThisProgram(L"korvazel_u.dll"), true, runs);
+    Print("empty DLL", empty);
+    Print("korvazel_u.dll", plugin);
+    const double over = Median(plugin.load) + Median(plugin.create) - Median(empty.load);
+    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create", over);
+    PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
+    return over;
+}
+
+struct WindowThreadRun {
+    int runs;
+    double over = -1;   // stays negative when no window could be made
+};
+
+// A thread that owns a window, as the host's user-interface thread does, when it loads the plug-in.
+unsigned __stdcall MeasureWithAWindow(void* argument)
+{
+    WindowThreadRun& run = *static_cast<WindowThreadRun*>(argument);
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"bench_startup host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                    nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        std::printf("--- thread with a window: no window (error %lu; no display?)\n", ::GetLastError());
+        return 0;
+    }
+    // The window's creation keeps the system busy for a while: measured once it is quiet, as a
+    // host's thread is when it loads the plug-in.
+    const ULONGLONG settled = ::GetTickCount64() + 500;
+    for (ULONGLONG now = ::GetTickCount64(); now < settled; now = ::GetTickCount64()) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(settled - now), QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+    }
+    run.over = MeasureOnThisThread("thread with a window", run.runs);
+    ::DestroyWindow(window);
+    return 0;
+}
+
 } // namespace
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int runs = 15;
     const std::wstring plugin = BesideThisProgram(L"korvazel_u.dll");
-    const Figures empty = Repeat(BesideThisProgram(L"bench_empty_dll.dll"), false, runs);
-    const Figures cold = Repeat(plugin, true, runs);
-    Print("empty DLL", empty);
-    Print("korvazel_u.dll", cold);
-    std::printf("%-44s %7.2f ms over the empty DLL's load\n", "korvazel_u.dll load + create",
-                Median(cold.load) + Median(cold.create) - Median(empty.load));
+    // First, before this program has loaded anything else: a thread without a window.
+    const double plain = MeasureOnThisThread("thread without a window", runs);
 
+    WindowThreadRun run{runs};
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MeasureWithAWindow, &run, 0, nullptr));
+    if (thread) {
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+    }
+
+    std::printf("---\n");
     double importsAlone = 0;
     for (LPCWSTR name : kImports) {
         const Figures alone = Repeat(name, false, runs);
@@ -167,13 +220,17 @@ int main()
     }
     std::printf("%-44s %7.2f ms\n", "  each import alone, summed", importsAlone);
 
-    PrintStartupSteps(BesideThisProgram(L"bench-startup\\korvazel_u.dll"), runs);
-
     std::vector<HMODULE> held;
     for (LPCWSTR name : kImports)
         held.push_back(::LoadLibraryW(name));
     Print("korvazel_u.dll, imports held loaded", Repeat(plugin, true, runs));
     for (HMODULE module : held)
         ::FreeLibrary(module);
+
+    std::printf("load + create over the empty DLL's load: %.2f ms on a thread without a window, ", plain);
+    if (run.over >= 0)
+        std::printf("%.2f ms on a thread with a window\n", run.over);
+    else
+        std::printf("no figure on a thread with a window (no display)\n");
     return 0;
 }

@@ -98,27 +98,37 @@ void CWinApp::ReplaceText(LPCWSTR& slot, LPCWSTR text)
     }
 }
 
+CString CWinApp::AppRegistryPath() const
+{
+    CString path(L"Software");
+    for (LPCWSTR part : {m_pszRegistryKey, m_pszProfileName}) {
+        if (*part) {   // an empty name stands for the key above it
+            path += L'\\';
+            path += part;
+        }
+    }
+    return path;
+}
+
+// Each key is created with the whole path from the user's root: one call to the registry, which
+// makes the missing keys on the way as the calls key by key would.
 HKEY CWinApp::GetAppRegistryKey()
 {
     if (!m_pszRegistryKey || !m_pszProfileName)
         return nullptr;
-    CRegKey software(CreateKey(HKEY_CURRENT_USER, L"Software"));
-    if (!software)
-        return nullptr;
-    CRegKey company(CreateKey(software, m_pszRegistryKey));
-    if (!company)
-        return nullptr;
-    return CreateKey(company, m_pszProfileName);
+    return CreateKey(HKEY_CURRENT_USER, AppRegistryPath());
 }
 
 HKEY CWinApp::GetSectionKey(LPCWSTR section)
 {
-    if (!section)
+    if (!section || !m_pszRegistryKey || !m_pszProfileName)
         return nullptr;
-    CRegKey app(GetAppRegistryKey());
-    if (!app)
-        return nullptr;
-    return CreateKey(app, section);
+    CString path = AppRegistryPath();
+    if (*section) {
+        path += L'\\';
+        path += section;
+    }
+    return CreateKey(HKEY_CURRENT_USER, path);
 }
 
 CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue)

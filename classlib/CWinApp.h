@@ -51,6 +51,8 @@ public:
 
 private:
     static void ReplaceText(LPCWSTR& slot, LPCWSTR text);
+    // The profile's key below the user's root: Software\<registry key>\<profile name>.
+    CString AppRegistryPath() const;
 };
 
 // The module's application object, or nullptr when none is constructed.

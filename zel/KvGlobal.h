@@ -28,6 +28,9 @@ CString GetVersionInfoString(CString strPath, LPCTSTR pszValueName);
 CString GetProductVersion(CString strPath);
 // "ProductName" unchanged.
 CString GetProductName(CString strPath);
+// GetProductVersion of a module already mapped (loaded, or as data): read from its mapping, the
+// file is not opened again. A null module is the host executable.
+CString GetModuleProductVersion(HMODULE hModule);
 
 // ---------------------------------------------------------------------------------------------
 // Paths and folders (folder results end with "\\")

@@ -24,14 +24,17 @@ CString ModulePath(HMODULE hModule)
     }
 }
 
-// The version block of one file, read whole and released with the object.
+// The version block of one file or mapped module, copied whole and released with the object.
 class CVersionBlock
 {
 public:
     explicit CVersionBlock(CString strPath)
     {
-        if (strPath.IsEmpty())
-            strPath = GetExeFilePath();
+        // The host executable is mapped from the process's start: its file is not read again.
+        if (strPath.IsEmpty()) {
+            CopyResourceOf(nullptr);
+            return;
+        }
         DWORD handle = 0;
         const DWORD size = ::GetFileVersionInfoSizeW(strPath, &handle);
         if (size == 0)
@@ -40,6 +43,8 @@ public:
         if (!::GetFileVersionInfoW(strPath, 0, size, m_data.data()))
             m_data.clear();
     }
+
+    explicit CVersionBlock(HMODULE hModule) { CopyResourceOf(hModule); }
 
     // Language and code page of the first translation entry.
     bool GetFirstTranslation(WORD& language, WORD& codePage) const
@@ -72,6 +77,16 @@ public:
     }
 
 private:
+    // The module's version resource, copied: the queries may not work on the mapping itself.
+    void CopyResourceOf(HMODULE hModule)
+    {
+        const HRSRC resource = ::FindResourceW(hModule, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+        const HGLOBAL loaded = resource ? ::LoadResource(hModule, resource) : nullptr;
+        const BYTE* const bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+        if (bytes)
+            m_data.assign(bytes, bytes + ::SizeofResource(hModule, resource));
+    }
+
     bool Query(LPCWSTR pszSubBlock, void** ppValue, UINT* pLength) const
     {
         if (m_data.empty())
@@ -112,12 +127,25 @@ CString GetVersionInfoString(CString strPath, LPCTSTR pszValueName)
     return CVersionBlock(strPath).GetString(pszValueName);
 }
 
-CString GetProductVersion(CString strPath)
+namespace {
+
+CString CleanedVersion(CString version)
 {
-    CString version = GetVersionInfoString(strPath, L"ProductVersion");
     version.Remove(L' ');
     version.Replace(L',', L'.');
     return version;
+}
+
+} // namespace
+
+CString GetProductVersion(CString strPath)
+{
+    return CleanedVersion(GetVersionInfoString(strPath, L"ProductVersion"));
+}
+
+CString GetModuleProductVersion(HMODULE hModule)
+{
+    return CleanedVersion(CVersionBlock(hModule).GetString(L"ProductVersion"));
 }
 
 CString GetProductName(CString strPath)

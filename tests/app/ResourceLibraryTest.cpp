@@ -26,7 +26,7 @@ class DataLibrary
 public:
     explicit DataLibrary(const std::wstring& path)
         : m_module(::LoadLibraryExW(path.c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+                                    LOAD_LIBRARY_AS_DATAFILE)) {}
     ~DataLibrary() { if (m_module) ::FreeLibrary(m_module); }
     DataLibrary(const DataLibrary&) = delete;
     DataLibrary& operator=(const DataLibrary&) = delete;

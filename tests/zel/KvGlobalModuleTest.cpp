@@ -86,3 +86,25 @@ TEST(VersionResource, FilesWithoutUsableVersionInformation)
     EXPECT_EQ(GetProductVersion(plain.Path()), L"");
     EXPECT_EQ(GetProductName(L"C:\\no\\such\\file.dll"), L"");
 }
+
+// Read from the mapping the same as from the file, however the module is mapped.
+TEST(VersionResource, AMappedModuleGivesTheVersionOfItsFile)
+{
+    struct Case {
+        CString path;
+        DWORD flags;
+    } const cases[] = {
+        {ModuleBeside(L"korvazel_res-EN.dll"), LOAD_LIBRARY_AS_DATAFILE},
+        {ModuleBeside(L"korvazel_res-EN.dll"), LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE},
+        {ModuleBeside(L"kvhelpers_notrans.dll"), LOAD_LIBRARY_AS_DATAFILE},
+        {ModuleBeside(L"korvazel_u.dll"), LOAD_LIBRARY_AS_DATAFILE},
+    };
+    for (const Case& c : cases) {
+        const CLibraryHandle module(::LoadLibraryExW(c.path, nullptr, c.flags));
+        ASSERT_TRUE(module) << testing::PrintToString(c.path);
+        EXPECT_EQ(GetModuleProductVersion(module), GetProductVersion(c.path)) << testing::PrintToString(c.path);
+    }
+    EXPECT_EQ(GetModuleProductVersion(nullptr), L"2.1.0.33");   // the host executable
+    const CLibraryHandle resources(::LoadLibraryExW(ModuleBeside(L"korvazel_res-EN.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    EXPECT_EQ(GetModuleProductVersion(resources), L"1.0.0.1");
+}
