@@ -1,5 +1,6 @@
 #include "logging/CInfoZip.h"
 #include "logging/LogFileTestSupport.h"
+#include "support/ScopedCurrentDirectory.h"
 #include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
@@ -155,12 +156,12 @@ TEST_F(InfoZipTest, ArchiveWithoutFolderIsLookedForInTheDestination)
     ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
     m_zip.Reset(S_OK, FALSE);
     // The library gets the name as passed in; the stand-in reads it from the current directory.
-    wchar_t current[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, current);
-    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
-    const BOOL found = m_info.Unzip(L"named.zip", m_dir.Folder().c_str());
-    const BOOL missing = m_info.Unzip(L"other.zip", m_dir.Folder().c_str());
-    ::SetCurrentDirectoryW(current);
+    BOOL found = FALSE, missing = FALSE;
+    {
+        const kvtest::ScopedCurrentDirectory here(m_dir.Folder());
+        found = m_info.Unzip(L"named.zip", m_dir.Folder().c_str());
+        missing = m_info.Unzip(L"other.zip", m_dir.Folder().c_str());
+    }
     EXPECT_TRUE(found);
     EXPECT_FALSE(missing);
     EXPECT_EQ(L"CreateZipInstance\nExtract(named.zip|" + m_dir.Folder() + L")\n", m_zip.Calls());
@@ -173,12 +174,12 @@ TEST_F(InfoZipTest, EmptyDestinationIsTheCurrentDirectoryAndMissingFoldersAreMad
     LPCWSTR files[] = {file.c_str()};
     ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
     ::DeleteFileW(file.c_str());
-    wchar_t current[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, current);
-    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
-    const BOOL here = m_info.Unzip(archive.c_str(), L"");
-    ::SetCurrentDirectoryW(current);
-    EXPECT_TRUE(here);
+    BOOL unpacked = FALSE;
+    {
+        const kvtest::ScopedCurrentDirectory here(m_dir.Folder());
+        unpacked = m_info.Unzip(archive.c_str(), L"");
+    }
+    EXPECT_TRUE(unpacked);
     EXPECT_EQ("c", ReadBytes(file));
 
     const std::wstring deep = m_dir.Path(L"d1\\d2");
@@ -193,11 +194,11 @@ TEST_F(InfoZipTest, RelativeDestinationIsTakenFromTheCurrentDirectory)
     LPCWSTR files[] = {file.c_str()};
     ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
     m_zip.Reset(S_OK, FALSE);
-    wchar_t current[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, current);
-    ::SetCurrentDirectoryW(m_dir.Folder().c_str());
-    const BOOL unpacked = m_info.Unzip(archive.c_str(), L"out\\sub");
-    ::SetCurrentDirectoryW(current);
+    BOOL unpacked = FALSE;
+    {
+        const kvtest::ScopedCurrentDirectory here(m_dir.Folder());
+        unpacked = m_info.Unzip(archive.c_str(), L"out\\sub");
+    }
     EXPECT_TRUE(unpacked);
     EXPECT_EQ("r", ReadBytes(m_dir.Path(L"out\\sub\\r.log")));
     EXPECT_EQ(L"CreateZipInstance\nExtract(" + archive + L"|" + m_dir.Folder() + L"out\\sub\\)\n", m_zip.Calls());

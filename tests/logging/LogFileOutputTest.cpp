@@ -5,6 +5,7 @@
 #include "logging/LogFileTestSupport.h"
 #include "logging/PasswordFileCipher.h"
 #include "logging/basic_log.h"
+#include "support/ScopedCurrentDirectory.h"
 #include "support/ScopedSeam.h"
 
 #include <gtest/gtest.h>
@@ -353,19 +354,22 @@ TEST_F(LogFileOutputTest, LogsOfOneTitleInTwoFoldersKeepApart)
 // current folder while it runs.
 TEST_F(LogFileOutputTest, RelativePathIsMadeAbsoluteAtTheStart)
 {
-    wchar_t previous[MAX_PATH] = L"";
-    ::GetCurrentDirectoryW(MAX_PATH, previous);
     for (const wchar_t* name : {L"rel.log", L"rel.CRP", L"rel.txt"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         LogTempFolder dir, elsewhere;
         for (const wchar_t* line : {L"first run", L"second run"}) {
-            ASSERT_TRUE(::SetCurrentDirectoryW(dir.Folder().c_str()));
-            C_BasicLog_LogOut_File out(name, LOG_ERR, 0, 0);
-            EXPECT_EQ(0u, std::wstring(out.GetWorkingPath()).find(std::wstring(name) == L"rel.log" ? dir.Folder() : m_cache.Folder()));
-            ASSERT_TRUE(::SetCurrentDirectoryW(elsewhere.Folder().c_str()));
-            out.Write(LOG_ERR, line);
+            std::unique_ptr<C_BasicLog_LogOut_File> out;
+            {
+                const kvtest::ScopedCurrentDirectory start(dir.Folder());
+                ASSERT_TRUE(start.Changed());
+                out.reset(new C_BasicLog_LogOut_File(name, LOG_ERR, 0, 0));
+                EXPECT_EQ(0u, std::wstring(out->GetWorkingPath()).find(std::wstring(name) == L"rel.log" ? dir.Folder() : m_cache.Folder()));
+            }
+            const kvtest::ScopedCurrentDirectory later(elsewhere.Folder());
+            ASSERT_TRUE(later.Changed());
+            out->Write(LOG_ERR, line);
+            out.reset();
         }
-        ::SetCurrentDirectoryW(previous);
         const std::wstring text = std::wstring(name) == L"rel.log"
                                       ? Text(ReadBytes(dir.Path(L"rel.log")).substr(2))
                                       : StoredLogs(dir.Folder(), m_cache.Path(L"scratch.bin"))[L"rel.CRP"];

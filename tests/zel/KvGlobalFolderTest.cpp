@@ -2,6 +2,7 @@
 #include "zel/KvGlobal.h"
 
 #include "support/CStringPrinter.h"
+#include "support/ScopedCurrentDirectory.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -89,13 +90,11 @@ TEST_F(TempFolderTest, IsDirectoryOfShortPaths)
     EXPECT_TRUE(IsDirectory(L"C:\\windows"));
 
     // Shorter than four characters: FALSE even for an existing folder of the current directory.
-    wchar_t previous[MAX_PATH];
-    ::GetCurrentDirectoryW(MAX_PATH, previous);
     ASSERT_TRUE(::CreateDirectoryW(root + L"abc", nullptr));
-    ASSERT_TRUE(::SetCurrentDirectoryW(root));
+    const kvtest::ScopedCurrentDirectory here(static_cast<LPCWSTR>(root));
+    ASSERT_TRUE(here.Changed());
     EXPECT_TRUE(FolderExists(L"abc"));
     EXPECT_FALSE(IsDirectory(L"abc"));
-    ::SetCurrentDirectoryW(previous);
 }
 
 TEST_F(TempFolderTest, CreateDirectoryRecursiveMakesEveryLevel)
