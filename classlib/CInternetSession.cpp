@@ -1,6 +1,6 @@
 #include "classlib/CInternetSession.h"
 
-#include "classlib/AfxParseURL.h"
+#include "classlib/CUrlParts.h"
 #include "classlib/CHttpConnection.h"
 #include "classlib/CHttpFile.h"
 
@@ -82,13 +82,10 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags
 {
     if (!m_hSession)
         AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    if (!url || !AfxParseURL(url, service, server, object, port))
+    const CUrlParts parts(url);
+    if (!parts.IsParsed())
         AfxThrowInternetException(context, ERROR_INTERNET_INVALID_URL);
-    if (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS)
+    if (!parts.IsWeb())
         AfxThrowInternetException(context, ERROR_INTERNET_UNRECOGNIZED_SCHEME);
 
     if (!headers)
@@ -97,7 +94,7 @@ CHttpFile* CInternetSession::OpenURL(LPCWSTR url, DWORD_PTR context, DWORD flags
     if (!file)
         AfxThrowInternetException(context);
     CHttpFile* const opened = new CHttpFile(file, CHttpConnection::VerbName(CHttpConnection::HTTP_VERB_GET),
-                                            object, server, context);
+                                            parts.object, parts.server, context);
     file.Detach();   // the file object owns it now
     return opened;
 }

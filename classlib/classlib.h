@@ -44,6 +44,7 @@
 #include "classlib/CRegKey.h"
 
 #include "classlib/AfxParseURL.h"
+#include "classlib/CUrlParts.h"
 #include "classlib/CInternetException.h"
 #include "classlib/CInternetSession.h"
 #include "classlib/CInternetConnection.h"

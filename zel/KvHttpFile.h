@@ -108,6 +108,9 @@ public:
     static BOOL IsServerReachable(LPCWSTR url);
 
     static constexpr int kMaxRedirects = 10;
+    // What a transfer answers when the computer is offline, WinINet fails or the body arrives
+    // incomplete.
+    static constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
     static constexpr DWORD kFlagShowMessages = 0x1;
     static constexpr DWORD kFlagCheckOnline = 0x2;
 

@@ -17,25 +17,8 @@
 
 namespace {
 
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 constexpr LPCWSTR kDefaultFileName = L"Temp.tmp";
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
-
-// An http or https URL split into its parts; FALSE for anything else.
-struct CWebUrl
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-
-    bool Parse(const CString& url)
-    {
-        return AfxParseURL(url, service, server, object, port)
-               && (service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS);
-    }
-    bool IsHttps() const { return service == AFX_INET_SERVICE_HTTPS; }
-};
 
 // The WinINet objects of one query or download.
 struct CRemoteHandles : CKvInternetRequest
@@ -45,8 +28,8 @@ struct CRemoteHandles : CKvInternetRequest
     // that is not http or https. WinINet failures throw.
     bool SendGet(const CString& url, DWORD flags, const CString& headers)
     {
-        CWebUrl parts;
-        if (!parts.Parse(url))
+        const CUrlParts parts(url);
+        if (!parts.IsWeb())
             return false;
         if (parts.IsHttps())
             flags |= INTERNET_FLAG_SECURE;
@@ -280,8 +263,7 @@ HRESULT CKvHttpFile::RunDownload(CDownloadJob& job)
                 static_cast<LPCWSTR>(job.path));
     LOG_WRITE(line);
     try {
-        CWebUrl parts;
-        if (parts.Parse(m_TransferState.m_strUrl) && parts.IsHttps())
+        if (CUrlParts(m_TransferState.m_strUrl).IsHttps())
             PrimeHttpsHost(m_TransferState.m_strUrl);
         return RequestDownload(job);
     } catch (CInternetException* e) {
@@ -444,8 +426,8 @@ HRESULT CKvHttpFile::QueryRemoteInfo(CString& url, CFileStatus* status, CStringA
     return FailOnException([&]() -> HRESULT {
         CRemoteHandles remote;
         remote.OpenSession(m_strUserAgent);
-        CWebUrl parts;
-        if (!parts.Parse(url))
+        const CUrlParts parts(url);
+        if (!parts.IsWeb())
             return E_FAIL;
         if (parts.IsHttps())
             PrimeHttpsHost(url);

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 constexpr HRESULT kBodyTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 constexpr HRESULT kFileEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 constexpr ULONGLONG kMaxBodyLength = 0x7fffffffULL;   // lengths are 32-bit signed on the wire
@@ -60,21 +59,6 @@ bool FileExists(const CString& path)
     find.Close();
     return found != FALSE;
 }
-
-struct CUrlParts
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-
-    explicit CUrlParts(const CString& url)
-    {
-        if (!AfxParseURL(url, service, server, object, port))
-            service = AFX_INET_SERVICE_UNK;
-    }
-    bool IsWeb() const { return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS; }
-};
 
 // A location as an absolute URL; a relative one is taken against the URL it was answered for.
 CString AbsoluteLocation(const CString& base, const CString& location)

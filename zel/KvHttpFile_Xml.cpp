@@ -20,9 +20,6 @@
 
 namespace {
 
-// The result of a transfer that found the computer offline or failed inside WinINet.
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
-
 // What every XML request sends as "If-Modified-Since", written as the services expect it.
 constexpr LPCWSTR kModifiedSince = L"Sat, 1 Jan 2000 00:00:00 GTM";
 
@@ -39,24 +36,14 @@ HRESULT CreateXmlHttpRequest(CComPtr<IXMLHTTPRequest>& request)
 
 CKvHttpFile::XmlHttpSource g_pfnXmlHttpSource = CreateXmlHttpRequest;
 
-DWORD ServiceOf(const CString& url)
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    return AfxParseURL(url, service, server, object, port) ? service : AFX_INET_SERVICE_UNK;
-}
-
 bool IsHttpsUrl(const CString& url)
 {
-    return ServiceOf(url) == AFX_INET_SERVICE_HTTPS;
+    return CUrlParts(url).IsHttps();
 }
 
 bool IsWebUrl(const CString& url)
 {
-    const DWORD service = ServiceOf(url);
-    return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS;
+    return CUrlParts(url).IsWeb();
 }
 
 bool IsFollowedRedirect(long status)
@@ -487,12 +474,10 @@ void CKvHttpFile::BuildRequestHeaders(CMapStringToString& headers, const CReques
 
 void CKvHttpFile::PrimeHttpsHost(CString url)
 {
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString host;
-    CString object;
-    INTERNET_PORT port = 0;
-    if (!AfxParseURL(url, service, host, object, port) || service != AFX_INET_SERVICE_HTTPS)
+    const CUrlParts parts(url);
+    if (!parts.IsHttps())
         return;
+    const CString& host = parts.server;
     CStringList& primed = GetPrimedHosts();
     if (primed.Find(host))
         return;
