@@ -46,6 +46,7 @@
 #include "classlib/AfxParseURL.h"
 #include "classlib/CUrlParts.h"
 #include "classlib/CInternetException.h"
+#include "classlib/CInternetObject.h"
 #include "classlib/CInternetSession.h"
 #include "classlib/CInternetConnection.h"
 #include "classlib/CHttpConnection.h"
