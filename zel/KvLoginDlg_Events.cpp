@@ -2,6 +2,7 @@
 #include "zel/KvLoginDlg.h"
 
 #include "classlib/CEventArgs.h"
+#include "classlib/KvHostCall.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/XmlSecrets.h"
@@ -276,17 +277,18 @@ HRESULT STDMETHODCALLTYPE CKvLoginDlg::NotifyNewWindow(BSTR urlContext, BSTR url
     }
     if (!cancel)
         return S_OK;
-    // Opened by this dialog's own browser once its message loop gets there, not inside the
-    // control's event.
-    BSTR copy = ::SysAllocString(url ? url : L"");
-    if (copy) {
-        m_postedUrls.push_back(copy);
-        if (!PostMessage(WM_LOGIN_NAVIGATE, reinterpret_cast<WPARAM>(copy), 0)) {
-            m_postedUrls.pop_back();
-            ::SysFreeString(copy);
-        }
-    }
     *cancel = VARIANT_TRUE;
+    // Opened by this dialog's own browser once its message loop gets there, not inside the
+    // control's event. The copy has its owner before the list grows; the list and the message
+    // take it over once it is posted. Without memory for them the window is not opened.
+    KvHostCall([this, url] {
+        CComBSTR copy(url ? url : L"");
+        m_postedUrls.push_back(copy);
+        if (PostMessage(WM_LOGIN_NAVIGATE, reinterpret_cast<WPARAM>(static_cast<BSTR>(copy)), 0))
+            copy.Detach();
+        else
+            m_postedUrls.pop_back();
+    });
     return S_OK;
 }
 
