@@ -14,6 +14,7 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 
 namespace {
 
@@ -74,20 +75,6 @@ bool FillRemoteStatus(CHttpFile& request, CFileStatus& status, bool measure)
         status.m_mtime = CTime(modified);
     }
     return true;
-}
-
-// The body's result; E_FAIL for anything it throws.
-template <typename Body>
-HRESULT FailOnException(Body&& body)
-{
-    try {
-        return body();
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
 }
 
 bool IsDeviceName(const CString& name)
@@ -190,13 +177,8 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
         job.buffer.assign(static_cast<size_t>(GetTransferBufferSize()), 0);
         job.statistics.Reset();
         job.remote.OpenSession(m_strUserAgent);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return kOfflineResult;
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
+    } catch (...) {
+        return KvTransferResultOfCaughtException({kOfflineResult, L"%s"});
     }
 
     job.deleteFirst = deleteFirst != FALSE;
@@ -266,17 +248,8 @@ HRESULT CKvHttpFile::RunDownload(CDownloadJob& job)
         if (CUrlParts(m_TransferState.m_strUrl).IsHttps())
             PrimeHttpsHost(m_TransferState.m_strUrl);
         return RequestDownload(job);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return kOfflineResult;
-    } catch (CException* e) {
-        LOG_WRITE(CKvSystemManager::GetLastErrorText());
-        e->Delete();
-        return E_FAIL;
     } catch (...) {
-        LOG_WRITE(CKvSystemManager::GetLastErrorText());
-        return E_FAIL;
+        return KvTransferResultOfCaughtException({kOfflineResult, L"%s", true});
     }
 }
 
@@ -395,7 +368,7 @@ HRESULT CKvHttpFile::QueryRemoteFileStatus(CString& url, CFileStatus* status, CD
 {
     if (url.IsEmpty() || !status)
         return E_INVALIDARG;
-    return FailOnException([&]() -> HRESULT {
+    return KvTransferCall([&]() -> HRESULT {
         CRemoteHandles remote;
         remote.OpenSession(m_strUserAgent);
         if (!remote.SendGet(url, kDownloadFlags, CString()))
@@ -423,7 +396,7 @@ HRESULT CKvHttpFile::QueryRemoteInfo(CString& url, CFileStatus* status, CStringA
 {
     if (url.IsEmpty() || !status)
         return E_INVALIDARG;
-    return FailOnException([&]() -> HRESULT {
+    return KvTransferCall([&]() -> HRESULT {
         CRemoteHandles remote;
         remote.OpenSession(m_strUserAgent);
         const CUrlParts parts(url);

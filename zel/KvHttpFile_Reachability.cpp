@@ -5,6 +5,7 @@
 #include "logging/basic_log.h"
 #include "zel/CPing.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ BOOL CKvHttpFile::IsServerReachable(LPCWSTR url)
             return FALSE;
         reachable.AddHead(host);
         return TRUE;
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return FALSE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
     } catch (...) {
+        KvTransferResultOfCaughtException({E_FAIL, L"%s"});
         return FALSE;
     }
 }

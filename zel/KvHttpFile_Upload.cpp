@@ -19,6 +19,7 @@
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 #include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
@@ -144,13 +145,7 @@ CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer 
 HRESULT CKvHttpFile::PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart,
                               CString contentType, DWORD flags)
 {
-    try {
-        return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    return E_FAIL;
+    return KvTransferCall([&] { return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0); });
 }
 
 HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePath, IStream** answer,
@@ -240,12 +235,8 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         if (!upload.request->QueryInfoStatusCode(status))
             return E_FAIL;
         return HandleUploadAnswer(upload, url, status, flags, redirect);
-    } catch (CInternetException* e) {
-        LogUpload(L"PostFile: %s\n", CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        KvTransferResultOfCaughtException({E_FAIL, L"PostFile: %s\n"});
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -483,11 +474,9 @@ HRESULT LoadAnswer(IStream* answer, IXMLDOMDocument* document)
         if (loaded != VARIANT_TRUE || (SUCCEEDED(document->get_doctype(&doctype)) && doctype))
             return S_FALSE;
         return S_OK;
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
-    return E_FAIL;
 }
 
 } // namespace
@@ -514,9 +503,7 @@ HRESULT CKvHttpFile::Upload(CString& url, CString& filePath, IXMLDOMDocument** o
         MaskAnswerText(text);
         LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
         return FAILED(hr) ? hr : E_FAIL;
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
-    return E_FAIL;
 }

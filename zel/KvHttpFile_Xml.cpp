@@ -15,6 +15,7 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 #include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
@@ -223,21 +224,10 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
         && CKvSystemManager::IsOffline(url, (flags & kFlagShowMessages) ? TRUE : FALSE, TRUE, nullptr))
         return kOfflineResult;
 
-    HRESULT hr = S_OK;
     CString redirectTarget;
     CComPtr<IXMLDOMDocument> document;
-    try {
-        hr = RequestXml(url, deadline, document, redirectTarget);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return FailureOr(hr, kOfflineResult);
-    } catch (CException* e) {
-        e->Delete();
-        return FailureOr(hr, E_FAIL);
-    } catch (...) {
-        return FailureOr(hr, E_FAIL);
-    }
+    const HRESULT hr = KvTransferCall({kOfflineResult, L"%s"},
+                                      [&] { return RequestXml(url, deadline, document, redirectTarget); });
     if (FAILED(hr))
         return hr;
     if (!redirectTarget.IsEmpty())
@@ -425,9 +415,8 @@ HRESULT CKvHttpFile::LoadXmlFromFile(const CString& path, IXMLDOMDocument** out)
         LOG_WRITE_XML(document);
         *out = document.Detach();
         return hr;
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
+    } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
 }
 
