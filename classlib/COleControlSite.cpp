@@ -2,6 +2,7 @@
 
 #include "classlib/CException.h"
 #include "classlib/CWnd.h"
+#include "classlib/KvQueryInterface.h"
 
 COleControlSite::COleControlSite(CWnd* container, CWnd* control, int id)
     : m_nRefCount(1), m_pContainer(container), m_pControlWnd(control), m_nID(id), m_rect{},
@@ -108,34 +109,30 @@ void COleControlSite::MoveControl(const RECT& rect, BOOL repaint)
 
 HRESULT STDMETHODCALLTYPE COleControlSite::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))
-        *out = static_cast<IOleClientSite*>(this);
-    else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceSite))
-        *out = static_cast<IOleInPlaceSite*>(this);
-    else if (IsEqualIID(iid, IID_IOleInPlaceUIWindow) || IsEqualIID(iid, IID_IOleInPlaceFrame))
-        *out = static_cast<IOleInPlaceFrame*>(this);
-    else if (IsEqualIID(iid, IID_IOleControlSite))
-        *out = static_cast<IOleControlSite*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    using T = COleControlSite;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<T, IOleClientSite>(IID_IUnknown),
+        KvInterfaceEntryOf<T, IOleClientSite>(IID_IOleClientSite),
+        KvInterfaceEntryOf<T, IOleInPlaceSite>(IID_IOleWindow),
+        KvInterfaceEntryOf<T, IOleInPlaceSite>(IID_IOleInPlaceSite),
+        KvInterfaceEntryOf<T, IOleInPlaceFrame>(IID_IOleInPlaceUIWindow),
+        KvInterfaceEntryOf<T, IOleInPlaceFrame>(IID_IOleInPlaceFrame),
+        KvInterfaceEntryOf<T, IOleControlSite>(IID_IOleControlSite),
+    };
+    return KvQueryInterface(this, table, iid, out);
 }
 
 ULONG STDMETHODCALLTYPE COleControlSite::AddRef()
 {
-    return static_cast<ULONG>(::InterlockedIncrement(&m_nRefCount));
+    return m_nRefCount.AddRef();
 }
 
 ULONG STDMETHODCALLTYPE COleControlSite::Release()
 {
-    const LONG count = ::InterlockedDecrement(&m_nRefCount);
+    const ULONG count = m_nRefCount.Release();
     if (count == 0)
         delete this;
-    return static_cast<ULONG>(count);
+    return count;
 }
 
 // ---------------------------------------------------------------------------------------------

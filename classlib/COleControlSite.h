@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include "classlib/CComPtr.h"
+#include "classlib/CKvRefCount.h"
 
 class CWnd;
 
@@ -112,7 +113,7 @@ private:
     HRESULT ConnectEvents(const IID& eventsIid);
     void DisconnectEvents();
 
-    LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     CWnd* m_pContainer;
     CWnd* m_pControlWnd;
     int m_nID;

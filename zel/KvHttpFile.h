@@ -8,6 +8,7 @@
 // its destructor is protected and not virtual; concrete classes implement
 // ScalarDeletingDestructor with KvDestroy.
 #include "classlib/classlib.h"
+#include "classlib/CKvRefCount.h"
 #include "zel/IKvNotifyStatus.h"
 #include "zel/msxml_decl.h"
 
@@ -188,7 +189,7 @@ protected:
     CKvHttpFile(const CKvHttpFile&) = delete;
     CKvHttpFile& operator=(const CKvHttpFile&) = delete;
 
-    LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     CComPtr<IUnknown> m_pNotifySink;        // released after the members below
     CTransferState m_TransferState;
     CString m_strPreamble;

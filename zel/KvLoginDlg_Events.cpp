@@ -3,6 +3,7 @@
 
 #include "classlib/CEventArgs.h"
 #include "classlib/KvHostCall.h"
+#include "classlib/KvQueryInterface.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/XmlSecrets.h"
@@ -116,18 +117,12 @@ CComPtr<IHTMLDocument2> HtmlDocumentOf(IWebBrowser2* browser)
 
 HRESULT STDMETHODCALLTYPE CKvLoginDlg::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_NOINTERFACE;
-    if (IsEqualIID(iid, IID_IKvNotifyEvents)) {
-        *out = static_cast<IKvNotifyEvents*>(this);
-        return S_OK;
-    }
-    if (IsEqualIID(iid, IID_IKvNotifyMimeEvents)) {
-        *out = static_cast<IKvNotifyMimeEvents*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    using T = CKvLoginDlg;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<T, IKvNotifyEvents>(IID_IKvNotifyEvents),
+        KvInterfaceEntryOf<T, IKvNotifyMimeEvents>(IID_IKvNotifyMimeEvents),
+    };
+    return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
 ULONG STDMETHODCALLTYPE CKvLoginDlg::AddRef()

@@ -178,7 +178,7 @@ private:
     void EventNewWindow3(DISPPARAMS* params);
     void EventIgnored(DISPPARAMS* params);
 
-    LONG m_cRef;
+    CKvRefCount m_cRef;
     DWORD m_dwContextMenuMask;
     BYTE m_bAllowCtrlN;
     BYTE m_bAllowBackspace;
