@@ -22,13 +22,7 @@ const AFX_MSGMAP* CKvInternetSettings::GetThisMessageMap()
     static const AFX_MSGMAP_ENTRY entries[] = {
         AfxMessageEntry<CKvInternetSettings, &CKvInternetSettings::OnHScroll>(WM_HSCROLL),
     };
-    static const AFX_MSGMAP map = {CDialog::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CKvInternetSettings::GetMessageMap() const
-{
-    return GetThisMessageMap();
+    return AfxMessageMapOf<CKvInternetSettings, CDialog>(entries);
 }
 
 void CKvInternetSettings::DoDataExchange(CDataExchange* dx)

@@ -375,13 +375,7 @@ const AFX_MSGMAP* CKvWebBrowser::GetThisMessageMap()
         AfxMessageEntry<CKvWebBrowser, &CKvWebBrowser::OnDestroy>(WM_DESTROY),
         AfxMessageEntry<CKvWebBrowser, &CKvWebBrowser::OnCopy>(WM_COPY),
     };
-    static const AFX_MSGMAP map = {CWnd::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CKvWebBrowser::GetMessageMap() const
-{
-    return GetThisMessageMap();
+    return AfxMessageMapOf<CKvWebBrowser, CWnd>(entries);
 }
 
 LRESULT CKvWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

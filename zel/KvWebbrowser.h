@@ -138,9 +138,9 @@ public:
                                        IDispatch* hit) override;
 
     // CWnd
-    const AFX_MSGMAP* GetMessageMap() const override;
+    const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
-    const AFX_EVENTSINKMAP* GetEventSinkMap() const override;
+    const AFX_EVENTSINKMAP* GetEventSinkMap() const override { return GetThisEventSinkMap(); }
     static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
