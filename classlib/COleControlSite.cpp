@@ -107,19 +107,24 @@ void COleControlSite::MoveControl(const RECT& rect, BOOL repaint)
 // ---------------------------------------------------------------------------------------------
 // IUnknown
 
+namespace {
+
+// IOleWindow and IOleInPlaceUIWindow are answered by the interfaces derived from them.
+const KvInterfaceEntry kSiteInterfaces[] = {
+    KvInterfaceEntryOf<COleControlSite, IOleClientSite>(IID_IUnknown),
+    KvInterfaceEntryOf<COleControlSite, IOleClientSite>(IID_IOleClientSite),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceSite>(IID_IOleWindow),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceSite>(IID_IOleInPlaceSite),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceFrame>(IID_IOleInPlaceUIWindow),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceFrame>(IID_IOleInPlaceFrame),
+    KvInterfaceEntryOf<COleControlSite, IOleControlSite>(IID_IOleControlSite),
+};
+
+} // namespace
+
 HRESULT STDMETHODCALLTYPE COleControlSite::QueryInterface(REFIID iid, void** out)
 {
-    using T = COleControlSite;
-    static const KvInterfaceEntry table[] = {
-        KvInterfaceEntryOf<T, IOleClientSite>(IID_IUnknown),
-        KvInterfaceEntryOf<T, IOleClientSite>(IID_IOleClientSite),
-        KvInterfaceEntryOf<T, IOleInPlaceSite>(IID_IOleWindow),
-        KvInterfaceEntryOf<T, IOleInPlaceSite>(IID_IOleInPlaceSite),
-        KvInterfaceEntryOf<T, IOleInPlaceFrame>(IID_IOleInPlaceUIWindow),
-        KvInterfaceEntryOf<T, IOleInPlaceFrame>(IID_IOleInPlaceFrame),
-        KvInterfaceEntryOf<T, IOleControlSite>(IID_IOleControlSite),
-    };
-    return KvQueryInterface(this, table, iid, out);
+    return KvQueryInterface(this, kSiteInterfaces, iid, out);
 }
 
 ULONG STDMETHODCALLTYPE COleControlSite::AddRef()

@@ -17,14 +17,6 @@ CKvInternetSettings::CKvInternetSettings(CWnd* parent)
 
 CKvInternetSettings::~CKvInternetSettings() = default;
 
-const AFX_MSGMAP* CKvInternetSettings::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {
-        AfxMessageEntry<CKvInternetSettings, &CKvInternetSettings::OnHScroll>(WM_HSCROLL),
-    };
-    return AfxMessageMapOf<CKvInternetSettings, CDialog>(entries);
-}
-
 void CKvInternetSettings::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
@@ -69,6 +61,14 @@ BOOL CKvInternetSettings::OnInitDialog()
 void CKvInternetSettings::SetLabelFromSlider()
 {
     m_strBufferSizeLabel.Format(L"%d", m_BufferSizeSlider.GetPos() * 1024);
+}
+
+const AFX_MSGMAP* CKvInternetSettings::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {
+        AfxMessageEntry<CKvInternetSettings, &CKvInternetSettings::OnHScroll>(WM_HSCROLL),
+    };
+    return AfxMessageMapOf<CKvInternetSettings, CDialog>(entries);
 }
 
 LRESULT CKvInternetSettings::OnHScroll(WPARAM, LPARAM lParam)
