@@ -1,8 +1,9 @@
-// The MIME filter's capture file when memory runs out while it is named: the blocks the system
-// made for its access rights do not stay behind.
+// The MIME filter's start when memory runs out at any of its string allocations: the blocks the
+// system allocated for it (bind string, SID text, security descriptor) do not stay behind.
 #include "MimeFilterFakes.h"
 #include "XmlTestSupport.h"
 #include "support/AllocationFailure.h"
+#include "support/ProcessHeap.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvMimeFilter.h"
 
@@ -11,21 +12,6 @@
 namespace {
 
 constexpr LPCWSTR kUrl = L"https://127.0.0.1/services/rest/?method=flickr.auth.getToken";
-
-// Busy bytes of the process heap, where the system's LocalAlloc blocks live.
-SIZE_T ProcessHeapBytes()
-{
-    const HANDLE heap = ::GetProcessHeap();
-    SIZE_T busy = 0;
-    ::HeapLock(heap);
-    PROCESS_HEAP_ENTRY entry = {};
-    while (::HeapWalk(heap, &entry)) {
-        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-            busy += entry.cbData;
-    }
-    ::HeapUnlock(heap);
-    return busy;
-}
 
 class MimeFilterMemoryTest : public XmlTest
 {
@@ -70,12 +56,11 @@ TEST_F(MimeFilterMemoryTest, NoPointOfFailureOfTheStartLeavesABlockBehind)
     constexpr int kStarts = 25;
     for (int point = 1; point <= kPoints; ++point) {
         StartFailing(point);   // first-use allocations settle
-        const SIZE_T before = ProcessHeapBytes();
+        const SIZE_T before = ProcessHeapBusyBytes();
         for (int start = 0; start < kStarts; ++start)
             StartFailing(point);
-        const SIZE_T after = ProcessHeapBytes();
-        EXPECT_LT(after > before ? after - before : 0, static_cast<SIZE_T>(1024))
-            << "failing from string allocation " << point << ": " << before << " -> " << after << " bytes";
+        EXPECT_LT(ProcessHeapGrowthSince(before), static_cast<SIZE_T>(1024))
+            << "failing from string allocation " << point;
     }
 }
 
