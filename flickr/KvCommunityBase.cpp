@@ -272,17 +272,15 @@ void CKvCommunityBase::LoadResourceDll()
 
 ULONG CKvCommunityBase::AddRef()
 {
-    return static_cast<ULONG>(::InterlockedIncrement(&m_cRef));
+    return m_cRef.AddRef();
 }
 
 ULONG CKvCommunityBase::Release()
 {
-    const LONG count = ::InterlockedDecrement(&m_cRef);
-    if (count == 0) {
+    const ULONG count = m_cRef.Release();
+    if (count == 0)
         ScalarDeletingDestructor(KV_DELETE_FREE);
-        return 0;
-    }
-    return static_cast<ULONG>(count);
+    return count;
 }
 
 HRESULT CKvCommunityBase::OnDownloadProgress(CKvHttpFile* /*source*/, BYTE /*percent*/, BYTE /*maximum*/)

@@ -10,6 +10,7 @@
 // virtual operation here; non-virtual helpers are free. The concrete class is final and
 // implements ScalarDeletingDestructor with KvDestroy. Every operation that can throw runs
 // through KvHostCall, so the host only ever sees a result.
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "flickr/KvCommunityData.h"
 #include "flickr/KvHostInterfaces.h"
@@ -85,7 +86,7 @@ protected:
     // Once, from the constructor: the localisation library for the host's language.
     void LoadResourceDll();
 
-    LONG m_cRef;                            // 0 after construction; the host's AddRef owns it
+    CKvRefCount m_cRef;                     // 0 after construction; the host's AddRef owns it
     CComPtr<IUnknown> m_pHost;
     CComPtr<IKvHostProgress> m_pProgress;
     KvCommunityData m_Data;

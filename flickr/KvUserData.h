@@ -5,6 +5,7 @@
 // Other programs share these records: the stored format does not change.
 #include <windows.h>
 
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "flickr/IKvUserData.h"
 #include "flickr/KvHostInterfaces.h"
@@ -94,7 +95,7 @@ private:
     BOOL ReadText(const CString& path, UINT text, KvUserDataRecord* record, BOOL& missing);
     void WriteRecord(const KvUserDataRecord* record, LPCWSTR service);
 
-    volatile LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     IUnknown* m_pCallback;   // the host, not reference-counted
     CString m_strStoreKey;
 };
