@@ -251,16 +251,13 @@ HRESULT STDMETHODCALLTYPE COleControlSite::ShowPropertyFrame() { return E_NOTIMP
 
 HRESULT STDMETHODCALLTYPE COleControlSite::CEventSink::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-        (!IsEqualIID(m_iid, IID_NULL) && IsEqualIID(iid, m_iid))) {
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<CEventSink, IDispatch>(IID_IUnknown),
+        KvInterfaceEntryOf<CEventSink, IDispatch>(IID_IDispatch),
+    };
+    // The control's event interface, once connected, is answered by the same IDispatch.
+    const bool events = !IsEqualIID(m_iid, IID_NULL) && IsEqualIID(iid, m_iid);
+    return KvQueryInterface(this, table, events ? IID_IDispatch : iid, out);
 }
 
 ULONG STDMETHODCALLTYPE COleControlSite::CEventSink::AddRef()
