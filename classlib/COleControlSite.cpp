@@ -127,19 +127,6 @@ HRESULT STDMETHODCALLTYPE COleControlSite::QueryInterface(REFIID iid, void** out
     return KvQueryInterface(this, kSiteInterfaces, iid, out);
 }
 
-ULONG STDMETHODCALLTYPE COleControlSite::AddRef()
-{
-    return m_nRefCount.AddRef();
-}
-
-ULONG STDMETHODCALLTYPE COleControlSite::Release()
-{
-    const ULONG count = m_nRefCount.Release();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 // ---------------------------------------------------------------------------------------------
 // IOleClientSite
 

@@ -39,8 +39,8 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_nRefCount.Release([this] { delete this; }); }
 
     // IOleClientSite
     HRESULT STDMETHODCALLTYPE SaveObject() override;

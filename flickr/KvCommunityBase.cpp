@@ -270,19 +270,6 @@ void CKvCommunityBase::LoadResourceDll()
 
 // ---------------------------------------------------------------------------------------------
 
-ULONG CKvCommunityBase::AddRef()
-{
-    return m_cRef.AddRef();
-}
-
-ULONG CKvCommunityBase::Release()
-{
-    const ULONG count = m_cRef.Release();
-    if (count == 0)
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-    return count;
-}
-
 HRESULT CKvCommunityBase::OnDownloadProgress(CKvHttpFile* /*source*/, BYTE /*percent*/, BYTE /*maximum*/)
 {
     return KvHostCall([this] { return OnNotifyStatus(); });

@@ -20,8 +20,11 @@ class CKvCommunityBase : public CKvHttpFile
 {
 public:
     // Slots 2 and 3: the object's own count; Release at 0 destroys it through slot 6.
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_cRef.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_cRef.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
     // Slots 4 and 5: both forward this object's transfer state to the host (OnNotifyStatus).
     HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
     HRESULT STDMETHODCALLTYPE OnUploadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;

@@ -138,19 +138,6 @@ HRESULT CKvUserData::QueryInterface(REFIID iid, void** out)
     return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
-ULONG CKvUserData::AddRef()
-{
-    return m_nRefCount.AddRef();
-}
-
-ULONG CKvUserData::Release()
-{
-    const ULONG count = m_nRefCount.Release();
-    if (count == 0)
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-    return count;
-}
-
 void* CKvUserData::ScalarDeletingDestructor(unsigned int flags)
 {
     return KvDestroy(this, flags);

@@ -9,6 +9,7 @@
 #include "classlib/classlib.h"
 #include "flickr/IKvUserData.h"
 #include "flickr/KvHostInterfaces.h"
+#include "zel/IKvNotifyStatus.h"
 
 class CKvUserData final : public IKvUserData
 {
@@ -43,8 +44,11 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_nRefCount.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
 
     // IKvUserData. A service name that the table does not hold gives E_INVALIDARG and touches
     // nothing; NULL or an empty name stands for the mandant's own record.

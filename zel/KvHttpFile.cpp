@@ -120,19 +120,6 @@ HRESULT STDMETHODCALLTYPE CKvHttpFile::QueryInterface(REFIID iid, void** out)
     return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
-ULONG STDMETHODCALLTYPE CKvHttpFile::AddRef()
-{
-    return m_nRefCount.AddRef();
-}
-
-ULONG STDMETHODCALLTYPE CKvHttpFile::Release()
-{
-    const ULONG count = m_nRefCount.Release();
-    if (count == 0)
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-    return count;
-}
-
 HRESULT STDMETHODCALLTYPE CKvHttpFile::OnDownloadProgress(CKvHttpFile*, BYTE, BYTE)
 {
     return KvHostCall([this] { return NotifySink(TRUE); });

@@ -51,8 +51,11 @@ public:
 
     // IUnknown: only IKvNotifyStatus is answered, IUnknown's own IID included in the refusal.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_nRefCount.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
 
     // IKvNotifyStatus: both report this object's own transfer state to the attached sink and
     // ignore their arguments. Derived classes override them.

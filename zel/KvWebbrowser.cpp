@@ -455,17 +455,6 @@ HRESULT STDMETHODCALLTYPE CKvWebBrowser::QueryInterface(REFIID iid, void** out)
     return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
-ULONG STDMETHODCALLTYPE CKvWebBrowser::AddRef()
-{
-    return m_cRef.AddRef();
-}
-
-ULONG STDMETHODCALLTYPE CKvWebBrowser::Release()
-{
-    // Never deletes: the owner's reference is never given back.
-    return m_cRef.Release();
-}
-
 HRESULT STDMETHODCALLTYPE CKvWebBrowser::OnDownloadProgress(CKvHttpFile*, BYTE, BYTE)
 {
     return E_FAIL;

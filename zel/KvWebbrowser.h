@@ -98,8 +98,9 @@ public:
 
     // IUnknown, shared by every interface part.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_cRef.AddRef(); }
+    // Never deletes: the owner's reference is never given back.
+    ULONG STDMETHODCALLTYPE Release() override { return m_cRef.Release(); }
 
     // IKvNotifyStatus: the browser has no progress sink.
     HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;

@@ -103,6 +103,17 @@ TEST(CKvRefCount, ReleaseTellsWhenTheLastReferenceWent)
     EXPECT_EQ(static_cast<LONG>(count), 3);
 }
 
+TEST(CKvRefCount, TheObjectIsDestroyedOnceWhenTheLastReferenceGoes)
+{
+    CKvRefCount count(2);
+    int destroyed = 0;
+    const auto destroy = [&destroyed] { ++destroyed; };
+    EXPECT_EQ(count.Release(destroy), 1u);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(count.Release(destroy), 0u);
+    EXPECT_EQ(destroyed, 1);
+}
+
 // Threads that add and give back references at once leave the count where it started.
 TEST(CKvRefCount, ConcurrentReferencesLoseNoCount)
 {
