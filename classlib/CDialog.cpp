@@ -18,13 +18,7 @@ const AFX_MSGMAP* CDialog::GetThisMessageMap()
         AfxMessageEntry<CDialog, &CDialog::OnCommandOK>(WM_COMMAND, IDOK),
         AfxMessageEntry<CDialog, &CDialog::OnCommandCancel>(WM_COMMAND, IDCANCEL),
     };
-    static const AFX_MSGMAP map = {CWnd::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CDialog::GetMessageMap() const
-{
-    return GetThisMessageMap();
+    return AfxMessageMapOf<CDialog, CWnd>(entries);
 }
 
 BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent)

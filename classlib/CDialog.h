@@ -34,7 +34,7 @@ public:
     // Controls to members (TRUE) or members to controls (FALSE); FALSE when the exchange failed.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
-    const AFX_MSGMAP* GetMessageMap() const override;
+    const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:

@@ -64,3 +64,4 @@ using CLibraryHandle = CHandleT<HMODULE, &::FreeLibrary>;
 using CInternetHandle = CHandleT<HINTERNET, &::InternetCloseHandle>;
 using CRegKeyHandle = CHandleT<HKEY, &::RegCloseKey>;
 using CHookHandle = CHandleT<HHOOK, &::UnhookWindowsHookEx>;
+using CLocalMemory = CHandleT<HLOCAL, &::LocalFree>;    // blocks the system allocated for the caller

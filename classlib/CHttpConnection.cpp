@@ -36,10 +36,10 @@ CHttpFile* CHttpConnection::OpenRequest(LPCWSTR verb, LPCWSTR objectName, LPCWST
                                         DWORD_PTR context, LPCWSTR* acceptTypes, LPCWSTR version,
                                         DWORD flags)
 {
-    if (!m_hConnection)
+    if (!m_hInternet)
         AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
     const LPCWSTR object = objectName && *objectName ? objectName : L"/";
-    CInternetHandle request(::HttpOpenRequestW(m_hConnection, verb, object, version, referer, acceptTypes,
+    CInternetHandle request(::HttpOpenRequestW(m_hInternet, verb, object, version, referer, acceptTypes,
                                                flags, context));
     if (!request)
         AfxThrowInternetException(context);

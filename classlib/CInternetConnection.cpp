@@ -3,32 +3,11 @@
 CInternetConnection::CInternetConnection(CInternetSession* session, LPCWSTR server,
                                          INTERNET_PORT port, LPCWSTR userName, LPCWSTR password,
                                          DWORD service, DWORD_PTR context)
-    : m_hConnection(nullptr), m_pSession(session), m_strServerName(server), m_nPort(port),
-      m_dwContext(context)
+    : CInternetObject(context), m_pSession(session), m_strServerName(server), m_nPort(port)
 {
     if (!session || !static_cast<HINTERNET>(*session))
         AfxThrowInternetException(context, ERROR_INVALID_HANDLE);
-    m_hConnection.Attach(::InternetConnectW(*session, server, port, userName, password, service, 0, context));
-    if (!m_hConnection)
+    m_hInternet.Attach(::InternetConnectW(*session, server, port, userName, password, service, 0, context));
+    if (!m_hInternet)
         AfxThrowInternetException(context);
-}
-
-CInternetConnection::~CInternetConnection()
-{
-    Close();
-}
-
-void CInternetConnection::Close()
-{
-    m_hConnection.Close();
-}
-
-BOOL CInternetConnection::SetOption(DWORD option, DWORD value, DWORD flags)
-{
-    return KvSetInternetOption(m_hConnection, option, value);
-}
-
-BOOL CInternetConnection::QueryOption(DWORD option, DWORD& value) const
-{
-    return KvQueryInternetOption(m_hConnection, option, value);
 }

@@ -11,11 +11,10 @@ CString MessageText(DWORD source, HMODULE module, DWORD error)
                                               | FORMAT_MESSAGE_IGNORE_INSERTS,
                                           module, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0,
                                           nullptr);
+    const CLocalMemory owner(buffer);   // the copy below may throw
     CString text;
     if (length && buffer)
         text = CString(buffer, static_cast<int>(length));
-    if (buffer)
-        ::LocalFree(buffer);
     text.TrimRight();
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "classlib/CException.h"
 #include "classlib/CWnd.h"
+#include "classlib/KvQueryInterface.h"
 
 COleControlSite::COleControlSite(CWnd* container, CWnd* control, int id)
     : m_nRefCount(1), m_pContainer(container), m_pControlWnd(control), m_nID(id), m_rect{},
@@ -106,36 +107,24 @@ void COleControlSite::MoveControl(const RECT& rect, BOOL repaint)
 // ---------------------------------------------------------------------------------------------
 // IUnknown
 
+namespace {
+
+// IOleWindow and IOleInPlaceUIWindow are answered by the interfaces derived from them.
+const KvInterfaceEntry kSiteInterfaces[] = {
+    KvInterfaceEntryOf<COleControlSite, IOleClientSite>(IID_IUnknown),
+    KvInterfaceEntryOf<COleControlSite, IOleClientSite>(IID_IOleClientSite),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceSite>(IID_IOleWindow),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceSite>(IID_IOleInPlaceSite),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceFrame>(IID_IOleInPlaceUIWindow),
+    KvInterfaceEntryOf<COleControlSite, IOleInPlaceFrame>(IID_IOleInPlaceFrame),
+    KvInterfaceEntryOf<COleControlSite, IOleControlSite>(IID_IOleControlSite),
+};
+
+} // namespace
+
 HRESULT STDMETHODCALLTYPE COleControlSite::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))
-        *out = static_cast<IOleClientSite*>(this);
-    else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceSite))
-        *out = static_cast<IOleInPlaceSite*>(this);
-    else if (IsEqualIID(iid, IID_IOleInPlaceUIWindow) || IsEqualIID(iid, IID_IOleInPlaceFrame))
-        *out = static_cast<IOleInPlaceFrame*>(this);
-    else if (IsEqualIID(iid, IID_IOleControlSite))
-        *out = static_cast<IOleControlSite*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE COleControlSite::AddRef()
-{
-    return static_cast<ULONG>(::InterlockedIncrement(&m_nRefCount));
-}
-
-ULONG STDMETHODCALLTYPE COleControlSite::Release()
-{
-    const LONG count = ::InterlockedDecrement(&m_nRefCount);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
+    return KvQueryInterface(this, kSiteInterfaces, iid, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,16 +238,13 @@ HRESULT STDMETHODCALLTYPE COleControlSite::ShowPropertyFrame() { return E_NOTIMP
 
 HRESULT STDMETHODCALLTYPE COleControlSite::CEventSink::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-        (!IsEqualIID(m_iid, IID_NULL) && IsEqualIID(iid, m_iid))) {
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<CEventSink, IDispatch>(IID_IUnknown),
+        KvInterfaceEntryOf<CEventSink, IDispatch>(IID_IDispatch),
+    };
+    // The control's event interface, once connected, is answered by the same IDispatch.
+    const bool events = !IsEqualIID(m_iid, IID_NULL) && IsEqualIID(iid, m_iid);
+    return KvQueryInterface(this, table, events ? IID_IDispatch : iid, out);
 }
 
 ULONG STDMETHODCALLTYPE COleControlSite::CEventSink::AddRef()

@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include "classlib/CComPtr.h"
+#include "classlib/CKvRefCount.h"
 
 class CWnd;
 
@@ -38,8 +39,8 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_nRefCount.Release([this] { delete this; }); }
 
     // IOleClientSite
     HRESULT STDMETHODCALLTYPE SaveObject() override;
@@ -112,7 +113,7 @@ private:
     HRESULT ConnectEvents(const IID& eventsIid);
     void DisconnectEvents();
 
-    LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     CWnd* m_pContainer;
     CWnd* m_pControlWnd;
     int m_nID;

@@ -34,6 +34,19 @@ void PruneTemporaryObjects()
     }
 }
 
+// The first entry that matches, the class's own map first, then its bases' maps; nullptr for none.
+template <class Map, class Match>
+auto FindMapEntry(const Map* map, Match&& match) -> decltype(map->lpEntries)
+{
+    for (; map; map = map->pBaseMap) {
+        for (size_t i = 0; i < map->nCount; ++i) {
+            if (match(map->lpEntries[i]))
+                return &map->lpEntries[i];
+        }
+    }
+    return nullptr;
+}
+
 // Restores the message that Default() refers to when a handler returns (handlers nest).
 class CCurrentMessage
 {
@@ -247,20 +260,10 @@ const AFX_MSGMAP* CWnd::GetThisMessageMap()
     return &map;
 }
 
-const AFX_MSGMAP* CWnd::GetMessageMap() const
-{
-    return GetThisMessageMap();
-}
-
 const AFX_EVENTSINKMAP* CWnd::GetThisEventSinkMap()
 {
     static const AFX_EVENTSINKMAP map = {nullptr, nullptr, 0};
     return &map;
-}
-
-const AFX_EVENTSINKMAP* CWnd::GetEventSinkMap() const
-{
-    return GetThisEventSinkMap();
 }
 
 LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -312,17 +315,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     const UINT command = message == WM_COMMAND ? LOWORD(wParam) : 0;
-    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pBaseMap) {
-        for (size_t i = 0; i < map->nCount; ++i) {
-            const AFX_MSGMAP_ENTRY& entry = map->lpEntries[i];
-            if (entry.nMessage == message && entry.nID == command) {
-                handled = true;
-                return entry.pfn(this, wParam, lParam);
-            }
-        }
-    }
-    handled = false;
-    return 0;
+    const AFX_MSGMAP_ENTRY* const entry = FindMapEntry(GetMessageMap(), [message, command](const AFX_MSGMAP_ENTRY& e) {
+        return e.nMessage == message && e.nID == command;
+    });
+    handled = entry != nullptr;
+    return entry ? entry->pfn(this, wParam, lParam) : 0;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -339,16 +336,14 @@ LRESULT CWnd::Default()
 
 BOOL CWnd::OnEvent(int controlId, DISPID dispid, DISPPARAMS* params)
 {
-    for (const AFX_EVENTSINKMAP* map = GetEventSinkMap(); map; map = map->pBaseMap) {
-        for (size_t i = 0; i < map->nCount; ++i) {
-            const AFX_EVENTSINKMAP_ENTRY& entry = map->lpEntries[i];
-            if (entry.nCtrlID == controlId && entry.dispid == dispid) {
-                entry.pfn(this, params);
-                return TRUE;
-            }
-        }
-    }
-    return FALSE;
+    const AFX_EVENTSINKMAP_ENTRY* const entry =
+        FindMapEntry(GetEventSinkMap(), [controlId, dispid](const AFX_EVENTSINKMAP_ENTRY& e) {
+            return e.nCtrlID == controlId && e.dispid == dispid;
+        });
+    if (!entry)
+        return FALSE;
+    entry->pfn(this, params);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------

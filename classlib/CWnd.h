@@ -3,9 +3,9 @@
 // (CreateControl) whose events reach the parent's event sink map.
 //
 // Message maps: each class that handles messages defines
-//     static const AFX_MSGMAP* GetThisMessageMap();   // its entries and its base's map
+//     static const AFX_MSGMAP* GetThisMessageMap();   // AfxMessageMapOf<Class, Base>(entries)
 //     const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
-// with entries made by AfxMessageEntry<Class, &Class::OnSomething>(WM_SOMETHING[, command id]).
+// with static entries made by AfxMessageEntry<Class, &Class::OnSomething>(WM_SOMETHING[, command id]).
 // A handler has the form LRESULT OnSomething(WPARAM, LPARAM); Default() inside it runs the
 // window's default handling of the message being handled. WM_COMMAND entries match the
 // command id in LOWORD(wParam). Event sink maps work alike (AfxEventEntry), keyed by the
@@ -49,6 +49,15 @@ constexpr AFX_MSGMAP_ENTRY AfxMessageEntry(UINT message, UINT id = 0)
     return AFX_MSGMAP_ENTRY{message, id, &AfxMessageThunk<T, Handler>};
 }
 
+// The map of class T: its entries (static storage), then the map of its base class. One map
+// for each T, made on the first call.
+template <class T, class Base, size_t N>
+const AFX_MSGMAP* AfxMessageMapOf(const AFX_MSGMAP_ENTRY (&entries)[N])
+{
+    static const AFX_MSGMAP map = {Base::GetThisMessageMap(), entries, N};
+    return &map;
+}
+
 // An event handler gets the control's arguments as they came (rgvarg in reverse order).
 using AFX_PEVENT = void (*)(CWnd* wnd, DISPPARAMS* params);
 
@@ -73,6 +82,14 @@ template <class T, void (T::*Handler)(DISPPARAMS*)>
 constexpr AFX_EVENTSINKMAP_ENTRY AfxEventEntry(int controlId, DISPID dispid)
 {
     return AFX_EVENTSINKMAP_ENTRY{controlId, dispid, &AfxEventThunk<T, Handler>};
+}
+
+// The event sink map of class T, made as AfxMessageMapOf makes message maps.
+template <class T, class Base, size_t N>
+const AFX_EVENTSINKMAP* AfxEventSinkMapOf(const AFX_EVENTSINKMAP_ENTRY (&entries)[N])
+{
+    static const AFX_EVENTSINKMAP map = {Base::GetThisEventSinkMap(), entries, N};
+    return &map;
 }
 
 class CWnd : public CObject
@@ -112,9 +129,9 @@ public:
 
     HWND GetSafeHwnd() const { return m_hWnd; }
 
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+    virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
-    virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
+    virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const { return GetThisEventSinkMap(); }
     static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
 
     // The map first, then the default handling.

@@ -44,7 +44,9 @@
 #include "classlib/CRegKey.h"
 
 #include "classlib/AfxParseURL.h"
+#include "classlib/CUrlParts.h"
 #include "classlib/CInternetException.h"
+#include "classlib/CInternetObject.h"
 #include "classlib/CInternetSession.h"
 #include "classlib/CInternetConnection.h"
 #include "classlib/CHttpConnection.h"

@@ -270,21 +270,6 @@ void CKvCommunityBase::LoadResourceDll()
 
 // ---------------------------------------------------------------------------------------------
 
-ULONG CKvCommunityBase::AddRef()
-{
-    return static_cast<ULONG>(::InterlockedIncrement(&m_cRef));
-}
-
-ULONG CKvCommunityBase::Release()
-{
-    const LONG count = ::InterlockedDecrement(&m_cRef);
-    if (count == 0) {
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-        return 0;
-    }
-    return static_cast<ULONG>(count);
-}
-
 HRESULT CKvCommunityBase::OnDownloadProgress(CKvHttpFile* /*source*/, BYTE /*percent*/, BYTE /*maximum*/)
 {
     return KvHostCall([this] { return OnNotifyStatus(); });

@@ -10,6 +10,7 @@
 // virtual operation here; non-virtual helpers are free. The concrete class is final and
 // implements ScalarDeletingDestructor with KvDestroy. Every operation that can throw runs
 // through KvHostCall, so the host only ever sees a result.
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "flickr/KvCommunityData.h"
 #include "flickr/KvHostInterfaces.h"
@@ -19,8 +20,11 @@ class CKvCommunityBase : public CKvHttpFile
 {
 public:
     // Slots 2 and 3: the object's own count; Release at 0 destroys it through slot 6.
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_cRef.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_cRef.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
     // Slots 4 and 5: both forward this object's transfer state to the host (OnNotifyStatus).
     HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
     HRESULT STDMETHODCALLTYPE OnUploadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
@@ -85,7 +89,7 @@ protected:
     // Once, from the constructor: the localisation library for the host's language.
     void LoadResourceDll();
 
-    LONG m_cRef;                            // 0 after construction; the host's AddRef owns it
+    CKvRefCount m_cRef;                     // 0 after construction; the host's AddRef owns it
     CComPtr<IUnknown> m_pHost;
     CComPtr<IKvHostProgress> m_pProgress;
     KvCommunityData m_Data;

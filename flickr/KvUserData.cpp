@@ -6,6 +6,7 @@
 
 #include "app/CRegistry.h"
 #include "classlib/KvHostCall.h"
+#include "classlib/KvQueryInterface.h"
 #include "flickr/KvHostInterfaces.h"
 #include "logging/basic_log.h"
 #include "zel/IKvNotifyStatus.h"
@@ -131,28 +132,10 @@ CKvUserData::~CKvUserData() = default;
 
 HRESULT CKvUserData::QueryInterface(REFIID iid, void** out)
 {
-    if (out == nullptr)
-        return E_NOINTERFACE;
-    if (::IsEqualIID(iid, IID_IKvUserData)) {
-        AddRef();
-        *out = static_cast<IKvUserData*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CKvUserData::AddRef()
-{
-    return static_cast<ULONG>(::InterlockedIncrement(&m_nRefCount));
-}
-
-ULONG CKvUserData::Release()
-{
-    const LONG count = ::InterlockedDecrement(&m_nRefCount);
-    if (count == 0)
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-    return static_cast<ULONG>(count);
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<CKvUserData, IKvUserData>(IID_IKvUserData),
+    };
+    return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
 void* CKvUserData::ScalarDeletingDestructor(unsigned int flags)

@@ -5,9 +5,11 @@
 // Other programs share these records: the stored format does not change.
 #include <windows.h>
 
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "flickr/IKvUserData.h"
 #include "flickr/KvHostInterfaces.h"
+#include "zel/IKvNotifyStatus.h"
 
 class CKvUserData final : public IKvUserData
 {
@@ -42,8 +44,11 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_nRefCount.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
 
     // IKvUserData. A service name that the table does not hold gives E_INVALIDARG and touches
     // nothing; NULL or an empty name stands for the mandant's own record.
@@ -94,7 +99,7 @@ private:
     BOOL ReadText(const CString& path, UINT text, KvUserDataRecord* record, BOOL& missing);
     void WriteRecord(const KvUserDataRecord* record, LPCWSTR service);
 
-    volatile LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     IUnknown* m_pCallback;   // the host, not reference-counted
     CString m_strStoreKey;
 };

@@ -17,20 +17,6 @@ CKvInternetSettings::CKvInternetSettings(CWnd* parent)
 
 CKvInternetSettings::~CKvInternetSettings() = default;
 
-const AFX_MSGMAP* CKvInternetSettings::GetThisMessageMap()
-{
-    static const AFX_MSGMAP_ENTRY entries[] = {
-        AfxMessageEntry<CKvInternetSettings, &CKvInternetSettings::OnHScroll>(WM_HSCROLL),
-    };
-    static const AFX_MSGMAP map = {CDialog::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CKvInternetSettings::GetMessageMap() const
-{
-    return GetThisMessageMap();
-}
-
 void CKvInternetSettings::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
@@ -75,6 +61,14 @@ BOOL CKvInternetSettings::OnInitDialog()
 void CKvInternetSettings::SetLabelFromSlider()
 {
     m_strBufferSizeLabel.Format(L"%d", m_BufferSizeSlider.GetPos() * 1024);
+}
+
+const AFX_MSGMAP* CKvInternetSettings::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {
+        AfxMessageEntry<CKvInternetSettings, &CKvInternetSettings::OnHScroll>(WM_HSCROLL),
+    };
+    return AfxMessageMapOf<CKvInternetSettings, CDialog>(entries);
 }
 
 LRESULT CKvInternetSettings::OnHScroll(WPARAM, LPARAM lParam)

@@ -12,7 +12,7 @@ public:
     explicit CKvInternetSettings(CWnd* parent = nullptr);
     ~CKvInternetSettings() override;
 
-    const AFX_MSGMAP* GetMessageMap() const override;
+    const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
 
     static constexpr int kSliderMin = 2;     // kilobytes

@@ -267,11 +267,7 @@ CString GetFileNameFromUrl(const CString& strUrl, LPCTSTR pszParamName)
 {
     if (strUrl.IsEmpty())
         return CString();
-    DWORD serviceType = 0;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    AfxParseURL(strUrl, serviceType, server, object, port);
+    CString object = CUrlParts(strUrl).object;
     object.Replace(L'/', L'\\');
     const int query = object.Find(L'?');
     if (query >= 0)

@@ -176,11 +176,7 @@ CString GetUrlParameter(const CString& strUrl, LPCTSTR pszName)
 {
     if (strUrl.IsEmpty() || pszName == nullptr || *pszName == 0)
         return CString();
-    DWORD serviceType = 0;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    AfxParseURL(strUrl, serviceType, server, object, port);
+    const CString object = CUrlParts(strUrl).object;
 
     CStringArray tokens;
     SplitString(tokens, object, TRUE, L"&?");

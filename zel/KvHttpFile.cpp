@@ -3,6 +3,7 @@
 
 #include "app/CKorvaZELApp.h"
 #include "classlib/KvHostCall.h"
+#include "classlib/KvQueryInterface.h"
 
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
@@ -80,7 +81,7 @@ CKvHttpFile::CKvHttpFile() : m_nRefCount(0)
 
 void CKvHttpFile::Init()
 {
-    m_nRefCount = 1;
+    m_nRefCount.Reset(1);
     m_TransferState.m_pOwner = this;
 
     m_strUserAgent = CKvSystemManager::GetUserAgent();
@@ -113,28 +114,10 @@ CKvHttpFile::~CKvHttpFile()
 
 HRESULT STDMETHODCALLTYPE CKvHttpFile::QueryInterface(REFIID iid, void** out)
 {
-    if (out == nullptr)
-        return E_NOINTERFACE;
-    if (IsEqualIID(iid, IID_IKvNotifyStatus)) {
-        *out = static_cast<IKvNotifyStatus*>(this);
-        AddRef();   // through the table: a derived class's own count grows
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CKvHttpFile::AddRef()
-{
-    return static_cast<ULONG>(::InterlockedIncrement(&m_nRefCount));
-}
-
-ULONG STDMETHODCALLTYPE CKvHttpFile::Release()
-{
-    const LONG count = ::InterlockedDecrement(&m_nRefCount);
-    if (count == 0)
-        ScalarDeletingDestructor(KV_DELETE_FREE);
-    return static_cast<ULONG>(count);
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<CKvHttpFile, IKvNotifyStatus>(IID_IKvNotifyStatus),
+    };
+    return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
 HRESULT STDMETHODCALLTYPE CKvHttpFile::OnDownloadProgress(CKvHttpFile*, BYTE, BYTE)

@@ -8,6 +8,7 @@
 // its destructor is protected and not virtual; concrete classes implement
 // ScalarDeletingDestructor with KvDestroy.
 #include "classlib/classlib.h"
+#include "classlib/CKvRefCount.h"
 #include "zel/IKvNotifyStatus.h"
 #include "zel/msxml_decl.h"
 
@@ -50,8 +51,11 @@ public:
 
     // IUnknown: only IKvNotifyStatus is answered, IUnknown's own IID included in the refusal.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_nRefCount.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        return m_nRefCount.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+    }
 
     // IKvNotifyStatus: both report this object's own transfer state to the attached sink and
     // ignore their arguments. Derived classes override them.
@@ -108,6 +112,9 @@ public:
     static BOOL IsServerReachable(LPCWSTR url);
 
     static constexpr int kMaxRedirects = 10;
+    // What a transfer answers when the computer is offline, WinINet fails or the body arrives
+    // incomplete.
+    static constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
     static constexpr DWORD kFlagShowMessages = 0x1;
     static constexpr DWORD kFlagCheckOnline = 0x2;
 
@@ -185,7 +192,7 @@ protected:
     CKvHttpFile(const CKvHttpFile&) = delete;
     CKvHttpFile& operator=(const CKvHttpFile&) = delete;
 
-    LONG m_nRefCount;
+    CKvRefCount m_nRefCount;
     CComPtr<IUnknown> m_pNotifySink;        // released after the members below
     CTransferState m_TransferState;
     CString m_strPreamble;

@@ -14,28 +14,12 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 
 namespace {
 
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 constexpr LPCWSTR kDefaultFileName = L"Temp.tmp";
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
-
-// An http or https URL split into its parts; FALSE for anything else.
-struct CWebUrl
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-
-    bool Parse(const CString& url)
-    {
-        return AfxParseURL(url, service, server, object, port)
-               && (service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS);
-    }
-    bool IsHttps() const { return service == AFX_INET_SERVICE_HTTPS; }
-};
 
 // The WinINet objects of one query or download.
 struct CRemoteHandles : CKvInternetRequest
@@ -45,8 +29,8 @@ struct CRemoteHandles : CKvInternetRequest
     // that is not http or https. WinINet failures throw.
     bool SendGet(const CString& url, DWORD flags, const CString& headers)
     {
-        CWebUrl parts;
-        if (!parts.Parse(url))
+        const CUrlParts parts(url);
+        if (!parts.IsWeb())
             return false;
         if (parts.IsHttps())
             flags |= INTERNET_FLAG_SECURE;
@@ -91,20 +75,6 @@ bool FillRemoteStatus(CHttpFile& request, CFileStatus& status, bool measure)
         status.m_mtime = CTime(modified);
     }
     return true;
-}
-
-// The body's result; E_FAIL for anything it throws.
-template <typename Body>
-HRESULT FailOnException(Body&& body)
-{
-    try {
-        return body();
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
 }
 
 bool IsDeviceName(const CString& name)
@@ -207,13 +177,8 @@ HRESULT CKvHttpFile::Download(CString& url, CString& folder, BOOL deleteFirst, C
         job.buffer.assign(static_cast<size_t>(GetTransferBufferSize()), 0);
         job.statistics.Reset();
         job.remote.OpenSession(m_strUserAgent);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return kOfflineResult;
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
+    } catch (...) {
+        return KvTransferResultOfCaughtException({kOfflineResult, L"%s"});
     }
 
     job.deleteFirst = deleteFirst != FALSE;
@@ -280,21 +245,11 @@ HRESULT CKvHttpFile::RunDownload(CDownloadJob& job)
                 static_cast<LPCWSTR>(job.path));
     LOG_WRITE(line);
     try {
-        CWebUrl parts;
-        if (parts.Parse(m_TransferState.m_strUrl) && parts.IsHttps())
+        if (CUrlParts(m_TransferState.m_strUrl).IsHttps())
             PrimeHttpsHost(m_TransferState.m_strUrl);
         return RequestDownload(job);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return kOfflineResult;
-    } catch (CException* e) {
-        LOG_WRITE(CKvSystemManager::GetLastErrorText());
-        e->Delete();
-        return E_FAIL;
     } catch (...) {
-        LOG_WRITE(CKvSystemManager::GetLastErrorText());
-        return E_FAIL;
+        return KvTransferResultOfCaughtException({kOfflineResult, L"%s", true});
     }
 }
 
@@ -413,7 +368,7 @@ HRESULT CKvHttpFile::QueryRemoteFileStatus(CString& url, CFileStatus* status, CD
 {
     if (url.IsEmpty() || !status)
         return E_INVALIDARG;
-    return FailOnException([&]() -> HRESULT {
+    return KvTransferCall([&]() -> HRESULT {
         CRemoteHandles remote;
         remote.OpenSession(m_strUserAgent);
         if (!remote.SendGet(url, kDownloadFlags, CString()))
@@ -441,11 +396,11 @@ HRESULT CKvHttpFile::QueryRemoteInfo(CString& url, CFileStatus* status, CStringA
 {
     if (url.IsEmpty() || !status)
         return E_INVALIDARG;
-    return FailOnException([&]() -> HRESULT {
+    return KvTransferCall([&]() -> HRESULT {
         CRemoteHandles remote;
         remote.OpenSession(m_strUserAgent);
-        CWebUrl parts;
-        if (!parts.Parse(url))
+        const CUrlParts parts(url);
+        if (!parts.IsWeb())
             return E_FAIL;
         if (parts.IsHttps())
             PrimeHttpsHost(url);

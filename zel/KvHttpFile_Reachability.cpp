@@ -5,6 +5,7 @@
 #include "logging/basic_log.h"
 #include "zel/CPing.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 
 namespace {
 
@@ -20,14 +21,10 @@ BOOL CKvHttpFile::IsServerReachable(LPCWSTR url)
         session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeout);
         session.SetOption(INTERNET_OPTION_CONNECT_RETRIES, kConnectRetries);
 
-        DWORD service = AFX_INET_SERVICE_UNK;
-        CString host;
-        CString object;
-        INTERNET_PORT port = 0;
-        if (url == nullptr || !AfxParseURL(url, service, host, object, port))
-            host.Empty();
-        if (service == AFX_INET_SERVICE_HTTPS)
+        const CUrlParts parts(url);
+        if (parts.IsHttps())
             PrimeHttpsHost(url);
+        const CString& host = parts.server;
 
         // An empty name would resolve to this machine: no host is not a reachable host.
         if (host.IsEmpty())
@@ -41,14 +38,8 @@ BOOL CKvHttpFile::IsServerReachable(LPCWSTR url)
             return FALSE;
         reachable.AddHead(host);
         return TRUE;
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return FALSE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
     } catch (...) {
+        KvTransferResultOfCaughtException({E_FAIL, L"%s"});
         return FALSE;
     }
 }

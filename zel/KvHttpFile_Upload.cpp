@@ -19,12 +19,12 @@
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 #include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
 namespace {
 
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 constexpr HRESULT kBodyTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 constexpr HRESULT kFileEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 constexpr ULONGLONG kMaxBodyLength = 0x7fffffffULL;   // lengths are 32-bit signed on the wire
@@ -60,21 +60,6 @@ bool FileExists(const CString& path)
     find.Close();
     return found != FALSE;
 }
-
-struct CUrlParts
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-
-    explicit CUrlParts(const CString& url)
-    {
-        if (!AfxParseURL(url, service, server, object, port))
-            service = AFX_INET_SERVICE_UNK;
-    }
-    bool IsWeb() const { return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS; }
-};
 
 // A location as an absolute URL; a relative one is taken against the URL it was answered for.
 CString AbsoluteLocation(const CString& base, const CString& location)
@@ -160,13 +145,7 @@ CKvHttpFile::HtmlAnswerViewer CKvHttpFile::SetHtmlAnswerViewer(HtmlAnswerViewer 
 HRESULT CKvHttpFile::PostFile(CString& url, CString& filePath, IStream** answer, BOOL multipart,
                               CString contentType, DWORD flags)
 {
-    try {
-        return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0);
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    return E_FAIL;
+    return KvTransferCall([&] { return PostFileHop(url, filePath, answer, multipart, contentType, flags, 0); });
 }
 
 HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePath, IStream** answer,
@@ -256,12 +235,8 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         if (!upload.request->QueryInfoStatusCode(status))
             return E_FAIL;
         return HandleUploadAnswer(upload, url, status, flags, redirect);
-    } catch (CInternetException* e) {
-        LogUpload(L"PostFile: %s\n", CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        KvTransferResultOfCaughtException({E_FAIL, L"PostFile: %s\n"});
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -499,11 +474,9 @@ HRESULT LoadAnswer(IStream* answer, IXMLDOMDocument* document)
         if (loaded != VARIANT_TRUE || (SUCCEEDED(document->get_doctype(&doctype)) && doctype))
             return S_FALSE;
         return S_OK;
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
-    return E_FAIL;
 }
 
 } // namespace
@@ -530,9 +503,7 @@ HRESULT CKvHttpFile::Upload(CString& url, CString& filePath, IXMLDOMDocument** o
         MaskAnswerText(text);
         LogUpload(L"CKvHttpFile::Upload: \n\t%s", text);
         return FAILED(hr) ? hr : E_FAIL;
-    } catch (CException* e) {
-        e->Delete();
     } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
-    return E_FAIL;
 }

@@ -15,13 +15,11 @@
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
+#include "zel/KvTransferFailure.h"
 #include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
 namespace {
-
-// The result of a transfer that found the computer offline or failed inside WinINet.
-constexpr HRESULT kOfflineResult = static_cast<HRESULT>(0x800C04C6);
 
 // What every XML request sends as "If-Modified-Since", written as the services expect it.
 constexpr LPCWSTR kModifiedSince = L"Sat, 1 Jan 2000 00:00:00 GTM";
@@ -39,24 +37,14 @@ HRESULT CreateXmlHttpRequest(CComPtr<IXMLHTTPRequest>& request)
 
 CKvHttpFile::XmlHttpSource g_pfnXmlHttpSource = CreateXmlHttpRequest;
 
-DWORD ServiceOf(const CString& url)
-{
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    return AfxParseURL(url, service, server, object, port) ? service : AFX_INET_SERVICE_UNK;
-}
-
 bool IsHttpsUrl(const CString& url)
 {
-    return ServiceOf(url) == AFX_INET_SERVICE_HTTPS;
+    return CUrlParts(url).IsHttps();
 }
 
 bool IsWebUrl(const CString& url)
 {
-    const DWORD service = ServiceOf(url);
-    return service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS;
+    return CUrlParts(url).IsWeb();
 }
 
 bool IsFollowedRedirect(long status)
@@ -236,21 +224,10 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
         && CKvSystemManager::IsOffline(url, (flags & kFlagShowMessages) ? TRUE : FALSE, TRUE, nullptr))
         return kOfflineResult;
 
-    HRESULT hr = S_OK;
     CString redirectTarget;
     CComPtr<IXMLDOMDocument> document;
-    try {
-        hr = RequestXml(url, deadline, document, redirectTarget);
-    } catch (CInternetException* e) {
-        LOG_WRITE(CKvSystemManager::GetWinINetErrorText(e->m_dwError));
-        e->Delete();
-        return FailureOr(hr, kOfflineResult);
-    } catch (CException* e) {
-        e->Delete();
-        return FailureOr(hr, E_FAIL);
-    } catch (...) {
-        return FailureOr(hr, E_FAIL);
-    }
+    const HRESULT hr = KvTransferCall({kOfflineResult, L"%s"},
+                                      [&] { return RequestXml(url, deadline, document, redirectTarget); });
     if (FAILED(hr))
         return hr;
     if (!redirectTarget.IsEmpty())
@@ -438,9 +415,8 @@ HRESULT CKvHttpFile::LoadXmlFromFile(const CString& path, IXMLDOMDocument** out)
         LOG_WRITE_XML(document);
         *out = document.Detach();
         return hr;
-    } catch (CException* e) {
-        e->Delete();
-        return E_FAIL;
+    } catch (...) {
+        return KvTransferResultOfCaughtException({});
     }
 }
 
@@ -487,12 +463,10 @@ void CKvHttpFile::BuildRequestHeaders(CMapStringToString& headers, const CReques
 
 void CKvHttpFile::PrimeHttpsHost(CString url)
 {
-    DWORD service = AFX_INET_SERVICE_UNK;
-    CString host;
-    CString object;
-    INTERNET_PORT port = 0;
-    if (!AfxParseURL(url, service, host, object, port) || service != AFX_INET_SERVICE_HTTPS)
+    const CUrlParts parts(url);
+    if (!parts.IsHttps())
         return;
+    const CString& host = parts.server;
     CStringList& primed = GetPrimedHosts();
     if (primed.Find(host))
         return;

@@ -219,13 +219,7 @@ const AFX_MSGMAP* CKvLoginDlg::GetThisMessageMap()
         AfxMessageEntry<T, &T::OnTimer>(WM_TIMER),
         AfxMessageEntry<T, &T::OnDestroy>(WM_DESTROY),
     };
-    static const AFX_MSGMAP map = {CDialog::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CKvLoginDlg::GetMessageMap() const
-{
-    return GetThisMessageMap();
+    return AfxMessageMapOf<CKvLoginDlg, CDialog>(entries);
 }
 
 void CKvLoginDlg::DoDataExchange(CDataExchange* dx)

@@ -122,7 +122,7 @@ public:
     HRESULT STDMETHODCALLTYPE NotifyBegin(CString url, ULONGLONG total, CStringArray* headers) override;
     HRESULT STDMETHODCALLTYPE NotifyEnd(BOOL done) override;
 
-    const AFX_MSGMAP* GetMessageMap() const override;
+    const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
 
 protected:

@@ -2,6 +2,8 @@
 #include "zel/KvLoginDlg.h"
 
 #include "classlib/CEventArgs.h"
+#include "classlib/KvHostCall.h"
+#include "classlib/KvQueryInterface.h"
 #include "logging/basic_log.h"
 #include "zel/KvGlobal.h"
 #include "zel/XmlSecrets.h"
@@ -115,18 +117,12 @@ CComPtr<IHTMLDocument2> HtmlDocumentOf(IWebBrowser2* browser)
 
 HRESULT STDMETHODCALLTYPE CKvLoginDlg::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_NOINTERFACE;
-    if (IsEqualIID(iid, IID_IKvNotifyEvents)) {
-        *out = static_cast<IKvNotifyEvents*>(this);
-        return S_OK;
-    }
-    if (IsEqualIID(iid, IID_IKvNotifyMimeEvents)) {
-        *out = static_cast<IKvNotifyMimeEvents*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    using T = CKvLoginDlg;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<T, IKvNotifyEvents>(IID_IKvNotifyEvents),
+        KvInterfaceEntryOf<T, IKvNotifyMimeEvents>(IID_IKvNotifyMimeEvents),
+    };
+    return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
 ULONG STDMETHODCALLTYPE CKvLoginDlg::AddRef()
@@ -276,17 +272,18 @@ HRESULT STDMETHODCALLTYPE CKvLoginDlg::NotifyNewWindow(BSTR urlContext, BSTR url
     }
     if (!cancel)
         return S_OK;
-    // Opened by this dialog's own browser once its message loop gets there, not inside the
-    // control's event.
-    BSTR copy = ::SysAllocString(url ? url : L"");
-    if (copy) {
-        m_postedUrls.push_back(copy);
-        if (!PostMessage(WM_LOGIN_NAVIGATE, reinterpret_cast<WPARAM>(copy), 0)) {
-            m_postedUrls.pop_back();
-            ::SysFreeString(copy);
-        }
-    }
     *cancel = VARIANT_TRUE;
+    // Opened by this dialog's own browser once its message loop gets there, not inside the
+    // control's event. The copy has its owner before the list grows; the list and the message
+    // take it over once it is posted. Without memory for them the window is not opened.
+    KvHostCall([this, url] {
+        CComBSTR copy(url ? url : L"");
+        m_postedUrls.push_back(copy);
+        if (PostMessage(WM_LOGIN_NAVIGATE, reinterpret_cast<WPARAM>(static_cast<BSTR>(copy)), 0))
+            copy.Detach();
+        else
+            m_postedUrls.pop_back();
+    });
     return S_OK;
 }
 

@@ -22,6 +22,9 @@ const CLSID CKvMimeFilter::kClsid = {0xebb3e5fb, 0x2751, 0x4cb6, {0xb0, 0x23, 0x
 
 namespace {
 
+// A text the bind information allocated for us.
+using CTaskMemoryText = CHandleT<LPOLESTR, &::CoTaskMemFree>;
+
 const wchar_t* const kXmlMimeTypes[] = {
     L"text/xml", L"text/XML", L"text/xml;charset=utf-8", L"text/xml; charset=utf-8", L"text/xml; charset=UTF-8",
     L"text/xml;charset=UTF-8", L"text/xml; charset=iso-8859-1", L"text/xml;charset=iso-8859-1",
@@ -271,8 +274,8 @@ CString CKvMimeFilter::GetBindString(IInternetBindInfo* bindInfo, ULONG kind)
     LPOLESTR strings[1] = {nullptr};
     ULONG fetched = 0;
     if (SUCCEEDED(bindInfo->GetBindString(kind, strings, 1, &fetched)) && fetched > 0 && strings[0]) {
+        const CTaskMemoryText owner(strings[0]);   // the copy below may throw
         text = strings[0];
-        ::CoTaskMemFree(strings[0]);
     }
     return text;
 }

@@ -26,9 +26,9 @@ CString PrivateFileDacl()
     LPWSTR sid = nullptr;
     if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
         return CString();
+    const CLocalMemory owner(sid);   // Format below may throw
     CString dacl;
     dacl.Format(L"D:P(A;;FA;;;%s)", sid);
-    ::LocalFree(sid);
     return dacl;
 }
 
@@ -36,7 +36,7 @@ CString PrivateFileDacl()
 HANDLE CreatePrivateFile(const CString& folder, CString& path)
 {
     SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    CLocalMemory descriptor;   // the names formatted below may throw
     const CString dacl = PrivateFileDacl();
     if (!dacl.IsEmpty()
         && ::ConvertStringSecurityDescriptorToSecurityDescriptorW(dacl, SDDL_REVISION_1, &descriptor, nullptr))
@@ -49,8 +49,6 @@ HANDLE CreatePrivateFile(const CString& folder, CString& path)
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    if (descriptor)
-        ::LocalFree(descriptor);
     return file;
 }
 

@@ -60,11 +60,6 @@ BOOL GoOnline(LPCWSTR url, HWND parent)
     return ::InternetGoOnlineW(writable.GetBuffer(0), parent, 0);
 }
 
-struct LocalFreeDeleter
-{
-    void operator()(wchar_t* p) const { ::LocalFree(p); }
-};
-
 // The message text of an error number, empty when the source has none.
 CString MessageText(DWORD flags, HMODULE source, DWORD error)
 {
@@ -73,7 +68,7 @@ CString MessageText(DWORD flags, HMODULE source, DWORD error)
                                               | FORMAT_MESSAGE_IGNORE_INSERTS,
                                           source, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0,
                                           nullptr);
-    const std::unique_ptr<wchar_t, LocalFreeDeleter> owner(buffer);
+    const CLocalMemory owner(buffer);
     if (length == 0 || buffer == nullptr)
         return CString();
     return CString(buffer, static_cast<int>(length));

@@ -6,6 +6,7 @@
 #include "app/CKorvaZELApp.h"
 #include "app/CKvException.h"
 #include "app/CRegistry.h"
+#include "classlib/KvQueryInterface.h"
 #include "logging/basic_log.h"
 #include "zel/KvBrowserAccelerator.h"
 #include "zel/KvGlobal.h"
@@ -374,13 +375,7 @@ const AFX_MSGMAP* CKvWebBrowser::GetThisMessageMap()
         AfxMessageEntry<CKvWebBrowser, &CKvWebBrowser::OnDestroy>(WM_DESTROY),
         AfxMessageEntry<CKvWebBrowser, &CKvWebBrowser::OnCopy>(WM_COPY),
     };
-    static const AFX_MSGMAP map = {CWnd::GetThisMessageMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_MSGMAP* CKvWebBrowser::GetMessageMap() const
-{
-    return GetThisMessageMap();
+    return AfxMessageMapOf<CKvWebBrowser, CWnd>(entries);
 }
 
 LRESULT CKvWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -451,30 +446,13 @@ CComPtr<IKvNotifyEvents> CKvWebBrowser::QueryEvents() const
 
 HRESULT STDMETHODCALLTYPE CKvWebBrowser::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_NOINTERFACE;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IDocHostUIHandler))
-        *out = static_cast<IDocHostUIHandler*>(this);
-    else if (IsEqualIID(iid, IID_IOleCommandTarget))
-        *out = static_cast<IOleCommandTarget*>(this);
-    else if (IsEqualIID(iid, kIidIDocHostShowUI))
-        *out = static_cast<IDocHostShowUI*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CKvWebBrowser::AddRef()
-{
-    return static_cast<ULONG>(::InterlockedIncrement(&m_cRef));
-}
-
-ULONG STDMETHODCALLTYPE CKvWebBrowser::Release()
-{
-    // Never deletes: the owner's reference is never given back.
-    return static_cast<ULONG>(::InterlockedDecrement(&m_cRef));
+    using T = CKvWebBrowser;
+    static const KvInterfaceEntry table[] = {
+        KvInterfaceEntryOf<T, IDocHostUIHandler>(IID_IDocHostUIHandler),
+        KvInterfaceEntryOf<T, IOleCommandTarget>(IID_IOleCommandTarget),
+        KvInterfaceEntryOf<T, IDocHostShowUI>(kIidIDocHostShowUI),
+    };
+    return KvQueryInterface(this, table, iid, out, E_NOINTERFACE);
 }
 
 HRESULT STDMETHODCALLTYPE CKvWebBrowser::OnDownloadProgress(CKvHttpFile*, BYTE, BYTE)

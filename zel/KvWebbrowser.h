@@ -98,8 +98,9 @@ public:
 
     // IUnknown, shared by every interface part.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_cRef.AddRef(); }
+    // Never deletes: the owner's reference is never given back.
+    ULONG STDMETHODCALLTYPE Release() override { return m_cRef.Release(); }
 
     // IKvNotifyStatus: the browser has no progress sink.
     HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
@@ -138,9 +139,9 @@ public:
                                        IDispatch* hit) override;
 
     // CWnd
-    const AFX_MSGMAP* GetMessageMap() const override;
+    const AFX_MSGMAP* GetMessageMap() const override { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
-    const AFX_EVENTSINKMAP* GetEventSinkMap() const override;
+    const AFX_EVENTSINKMAP* GetEventSinkMap() const override { return GetThisEventSinkMap(); }
     static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -178,7 +179,7 @@ private:
     void EventNewWindow3(DISPPARAMS* params);
     void EventIgnored(DISPPARAMS* params);
 
-    LONG m_cRef;
+    CKvRefCount m_cRef;
     DWORD m_dwContextMenuMask;
     BYTE m_bAllowCtrlN;
     BYTE m_bAllowBackspace;

@@ -75,13 +75,7 @@ const AFX_EVENTSINKMAP* CKvWebBrowser::GetThisEventSinkMap()
         AfxEventEntry<T, &T::EventNavigateError>(kControlId, DISPID_NAVIGATEERROR),
         AfxEventEntry<T, &T::EventNewWindow3>(kControlId, DISPID_NEWWINDOW3),
     };
-    static const AFX_EVENTSINKMAP map = {CWnd::GetThisEventSinkMap(), entries, std::size(entries)};
-    return &map;
-}
-
-const AFX_EVENTSINKMAP* CKvWebBrowser::GetEventSinkMap() const
-{
-    return GetThisEventSinkMap();
+    return AfxEventSinkMapOf<T, CWnd>(entries);
 }
 
 void CKvWebBrowser::EventIgnored(DISPPARAMS*) {}

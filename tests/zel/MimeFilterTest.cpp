@@ -4,6 +4,8 @@
 #include "ConfiguredApp.h"
 #include "MimeFilterFakes.h"
 #include "XmlTestSupport.h"
+#include "support/AllocationFailure.h"
+#include "support/ProcessHeap.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvMimeFilter.h"
 #include "zel/KvXmlLimits.h"
@@ -286,6 +288,36 @@ TEST_F(MimeFilterTest, TheOwnerGoneBeforeTerminateIsToldNothing)
     EXPECT_EQ(owner.events.size(), told);
     factory.Release();   // the factory may go before its instance
     filter.Release();
+}
+
+// Every string allocation of the start fails in turn; the blocks the system allocated for it
+// (the bind string, the SID text, the security descriptor), about 100 bytes each, stay behind on
+// each start when nothing owns them.
+TEST_F(MimeFilterTest, NoPointOfFailureOfTheStartLeavesABlockBehind)
+{
+    next.body = Xml(500);
+    const auto startFailing = [this](int firstFailing) {
+        filter = Make(&owner);
+        PROTOCOLFILTERDATA data = {sizeof(data), &outgoing, &next, nullptr, 0};
+        {
+            ScopedAllocationFailure fail(firstFailing);
+            filter->Start(kUrl, &outgoing, &bind, PI_FILTER_MODE, reinterpret_cast<HANDLE_PTR>(&data));
+        }
+        const CString path = static_cast<CKvMimeFilter*>(filter.p)->GetTempFilePath();
+        filter->Terminate(0);
+        filter.Release();
+        if (!path.IsEmpty())
+            ::DeleteFileW(path);
+    };
+    constexpr int kPoints = 30;
+    constexpr int kStarts = 25;
+    for (int point = 1; point <= kPoints; ++point) {
+        startFailing(point);   // first-use allocations settle
+        const SIZE_T before = ProcessHeapBusyBytes();
+        for (int start = 0; start < kStarts; ++start)
+            startFailing(point);
+        EXPECT_LT(ProcessHeapGrowthSince(before), static_cast<SIZE_T>(1024)) << "failing from string allocation " << point;
+    }
 }
 
 TEST_F(MimeFilterTest, TheResetCallbackSettingDecidesWhetherTheSinkIsReleased)
