@@ -265,14 +265,16 @@ class Handler(BaseHTTPRequestHandler):
             return b""
         if not self.path.startswith("/services/upload"):
             return self.rfile.read(length)
-        # A client that stops sending in the middle of an upload (an aborted transfer) may keep
-        # the connection for its next request: a pause ends the body, and the connection.
+        # A client that stops sending in the middle of an upload (an aborted transfer) closes
+        # the connection or, at worst, keeps it for its next request: the end of the connection
+        # or a pause ends the body, and the connection.
         self.connection.settimeout(0.3)
         body = b""
         try:
             while len(body) < length:
                 chunk = self.rfile.read1(length - len(body))
                 if not chunk:
+                    self.close_connection = True
                     break
                 body += chunk
         except OSError:

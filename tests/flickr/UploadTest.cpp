@@ -185,6 +185,30 @@ TEST_F(Upload, WithoutAnExistingFileNothingIsSent)
     EXPECT_TRUE(RequestLines().empty());
 }
 
+// Found before sign-in: without a stored token the user would sit through the whole login first.
+TEST_F(Upload, AFileThatCannotBeSentIsRefusedBeforeSignIn)
+{
+    const std::wstring directory = folder.File(L"a folder.jpg");
+    ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
+    const std::wstring empty = folder.Write(L"empty.jpg", "");
+    const std::wstring locked = folder.Write(L"locked.jpg", "bytes");
+    // Held without any sharing: nobody else opens it, for reading neither.
+    const HANDLE lock = ::CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    CommunityRef object(Create(&host));
+    for (const std::wstring& path : {directory, empty, locked}) {
+        host.progress.clear();
+        Item item(path, L"t");
+        EXPECT_EQ(Send(object, item), E_FAIL) << path.c_str();
+        EXPECT_EQ(host.progress, (std::vector<std::wstring>{L"begin", L"end"})) << path.c_str();
+    }
+    ::CloseHandle(lock);
+    EXPECT_TRUE(RequestLines().empty());
+    EXPECT_TRUE(dialogs.empty());
+}
+
 TEST_F(Upload, ARefusedAnswerShowsTheErrorBoxAndALaterFailedSignInGivesItsCode)
 {
     CommunityRef object(Create(&host));
