@@ -155,6 +155,29 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
 }
 
+// Services read an upload's body to its announced length: a connection that a cancelled upload
+// left behind would give them the next request's bytes as the rest of that body.
+TEST_F(Upload, ACancelledUploadIsFollowedByAGoodOneAtOnce)
+{
+    Service().Control(L"/control/config?whole_bodies=1");
+    Configure({{"Internet_Settings*Timeout", "3000"}, {"Internet_Settings*CallbackTimeout", "0"}});
+    const std::wstring large = folder.Write(L"large.jpg", std::string(4 << 20, 'p'));
+    CommunityRef object(Create(&host));
+    Item first(photo, L"t");
+    ASSERT_EQ(Send(object, first), S_OK);
+
+    host.percentResult = E_ABORT;
+    Item cancelled(large, L"t");
+    EXPECT_EQ(Send(object, cancelled), E_ABORT);
+
+    host.percentResult = S_OK;
+    Item next(photo, L"t");
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(Send(object, next), S_OK);
+    EXPECT_LT(::GetTickCount64() - start, 3000u);
+    EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
+}
+
 TEST_F(Upload, BadArgumentsChangeNothing)
 {
     CommunityRef object(Create(&host));
