@@ -191,7 +191,9 @@ HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePat
     CString url(givenUrl);
     if (flags & kUploadResolveRedirect) {
         // A relative location is taken against the URL, as the redirects of the upload itself.
-        url = AbsoluteLocation(givenUrl, ResolveRedirect(givenUrl));
+        const CString location = ResolveRedirect(givenUrl);
+        if (location != givenUrl)
+            url = AbsoluteLocation(givenUrl, location);
         if (url != givenUrl && !IsAllowedRedirect(givenUrl, url)) {
             LogUpload(L"PostFile: redirect to another host or scheme refused:\n\t%s\n", MaskedUrl(url));
             return INET_E_REDIRECT_FAILED;
