@@ -3,6 +3,7 @@
 #include "flickr/flickr.h"
 
 #include "logging/basic_log.h"
+#include "zel/CFile64.h"
 #include "zel/KvGlobal.h"
 #include "zel/xmlhelper.h"
 
@@ -47,6 +48,23 @@ bool IsExistingFile(const CString& path)
         return false;
     CFileFind finder;
     return finder.FindFile(path) ? true : false;
+}
+
+// What the transfer will find out only after sign-in is found out here: the path names a
+// regular file that opens for reading as the transfer opens it, and has bytes to send.
+bool IsUploadableFile(const CString& path)
+{
+    if (!IsExistingFile(path))
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    CFile64 file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
+        return false;
+    const ULONGLONG length = file.GetLength64();
+    file.Abort();
+    return length != 0 && length != CFile64::kLengthFailed;
 }
 
 template <size_t N>
@@ -97,7 +115,7 @@ HRESULT CKvFlickr::UploadItem(IUnknown* host, KvUploadItem* item)
 
     const CUploadProgress progress(*this, host);
     CString path(item->filePath);
-    if (!IsExistingFile(path))
+    if (!IsUploadableFile(path))
         return E_FAIL;
     if (!Authenticate(host))
         return AuthenticationFailure(m_strLastErrorCode);

@@ -75,6 +75,7 @@ class Service:
         self.faults = []       # list of dicts: path prefix, action, remaining count, ...
         self.ok_status = "ok"  # the status word of good answers
         self.token_length = 0  # 0: tokens as "token-<n>"; else padded to this many characters
+        self.whole_bodies = False  # wait for an upload's announced length as real services do
 
     def next_id(self, prefix):
         with self.lock:
@@ -265,14 +266,16 @@ class Handler(BaseHTTPRequestHandler):
             return b""
         if not self.path.startswith("/services/upload"):
             return self.rfile.read(length)
-        # A client that stops sending in the middle of an upload (an aborted transfer) may keep
-        # the connection for its next request: a pause ends the body, and the connection.
-        self.connection.settimeout(0.3)
+        # A client that stops sending in the middle of an upload (an aborted transfer) closes
+        # the connection or, at worst, keeps it for its next request: the end of the connection
+        # or a pause ends the body, and the connection. Real services wait far longer.
+        self.connection.settimeout(30.0 if self.server.service.whole_bodies else 0.3)
         body = b""
         try:
             while len(body) < length:
                 chunk = self.rfile.read1(length - len(body))
                 if not chunk:
+                    self.close_connection = True
                     break
                 body += chunk
         except OSError:
@@ -414,8 +417,10 @@ class Handler(BaseHTTPRequestHandler):
                                    again, settings as at the start
            /control/token?add=T    make T a valid token
            /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
-           /control/config?ok_status=OK&token_length=600
-                                   the status word of good answers; the length of new tokens
+           /control/config?ok_status=OK&token_length=600&whole_bodies=1
+                                   the status word of good answers; the length of new tokens;
+                                   an upload's body read to its announced length, however long
+                                   the client pauses
            /control/authorize?frob=F  authorise F as the user would on the web page
            /control/auto?on=1      authorise every new frob at once
            /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
@@ -444,6 +449,7 @@ class Handler(BaseHTTPRequestHandler):
                 service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
+                service.whole_bodies = False
                 service.counter = 0
                 service.auto_authorize = service.auto_authorize_at_start
                 data = "{}"
@@ -456,6 +462,7 @@ class Handler(BaseHTTPRequestHandler):
             elif name == "config":
                 service.ok_status = params.get("ok_status", service.ok_status)
                 service.token_length = int(params.get("token_length", service.token_length))
+                service.whole_bodies = params.get("whole_bodies", "1" if service.whole_bodies else "0") == "1"
                 data = "{}"
             elif name == "authorize":
                 frob = params.get("frob", "")

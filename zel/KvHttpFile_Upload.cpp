@@ -4,8 +4,10 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,16 @@
 #include "logging/basic_log.h"
 #include "res/resource.h"
 #include "zel/CFile64.h"
+#include "zel/CKvDeadline.h"
 #include "zel/CKvInternetRequest.h"
+#include "zel/CKvMemoryStream.h"
 #include "zel/CKvNetworkStatistics.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
 #include "zel/KvTransferFailure.h"
+#include "zel/KvXmlLimits.h"
 #include "zel/XmlSecrets.h"
 #include "zel/xmlhelper.h"
 
@@ -34,6 +39,15 @@ void LogUpload(LPCWSTR format, const CString& text)
     CString line;
     line.Format(format, static_cast<LPCWSTR>(text));
     LOG_WRITE(line);
+}
+
+HRESULT LogAnswerTimeout(const CString& url)
+{
+    CString line;
+    line.Format(L"PostFile: no complete answer within %d ms, upload ended:\n\t%s\n", GetTransferTimeout(),
+                static_cast<LPCWSTR>(CKvHttpFile::MaskedUrl(url)));
+    LOG_WRITE(line);
+    return kXmlTimeoutResult;
 }
 
 // The page in the login dialog, modal over the main window; its result is not needed.
@@ -101,6 +115,8 @@ public:
     ULONGLONG fileSize = 0;
     CComPtr<IStream> answer;
     IStream** out = nullptr;
+    // From the end of the body on, the whole answer has the time-out.
+    std::optional<CKvDeadline> answerDeadline;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +169,10 @@ HRESULT CKvHttpFile::PostFileHop(const CString& givenUrl, const CString& filePat
 {
     CString url(givenUrl);
     if (flags & kUploadResolveRedirect) {
-        url = ResolveRedirect(givenUrl);
+        // A relative location is taken against the URL, as the redirects of the upload itself.
+        const CString location = ResolveRedirect(givenUrl);
+        if (location != givenUrl)
+            url = AbsoluteLocation(givenUrl, location);
         if (url != givenUrl && !IsAllowedRedirect(givenUrl, url)) {
             LogUpload(L"PostFile: redirect to another host or scheme refused:\n\t%s\n", MaskedUrl(url));
             return INET_E_REDIRECT_FAILED;
@@ -225,11 +244,17 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         HRESULT hr = AddUploadHeaders(*upload.request, multipart, contentType, upload.fileSize, hop, total);
         if (FAILED(hr))
             return hr;
+        upload.SetStage(CKvInternetRequest::Stage::Sending);
         upload.request->SendRequestEx(total, HSR_INITIATE, 1);
         hr = SendUploadBody(upload, multipart, recorded);
         if (FAILED(hr))
             return hr;
 
+        // Every wait for the answer is for what is left of its time-out, so that a server that
+        // drips cannot stretch it read by read.
+        upload.answerDeadline.emplace(static_cast<DWORD>(GetTransferTimeout()));
+        upload.SetReceiveTimeout(upload.answerDeadline->TimeLeft());
+        upload.SetStage(CKvInternetRequest::Stage::Receiving);
         upload.request->EndRequest(0, nullptr, 1);
         DWORD status = 0;
         if (!upload.request->QueryInfoStatusCode(status))
@@ -237,6 +262,10 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         return HandleUploadAnswer(upload, url, status, flags, redirect);
     } catch (...) {
         KvTransferResultOfCaughtException({E_FAIL, L"PostFile: %s\n"});
+        if (upload.answerDeadline && upload.answerDeadline->HasPassed()) {
+            redirect.Empty();
+            return LogAnswerTimeout(url);
+        }
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -339,22 +368,64 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
 
 namespace {
 
-// The whole answer into a new memory stream, left after its last byte.
-HRESULT ReadAnswer(CHttpFile& request, size_t bufferSize, CComPtr<IStream>& stream)
+HRESULT RefuseLargeAnswer(LPCWSTR format, ULONGLONG bytes)
 {
-    HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    CString line;
+    line.Format(format, bytes);
+    LOG_WRITE(line);
+    return kXmlTooLargeResult;
+}
+
+// The length the answer announces, 0 when it announces none.
+ULONGLONG AnnouncedLength(const CHttpFile& request)
+{
+    CString length;
+    if (!request.QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length))
+        return 0;
+    return _wcstoui64(length, nullptr, 10);
+}
+
+// The whole answer into a new memory stream, left after its last byte: before the deadline,
+// and no larger than the answer bound, which an announced length meets before a byte is read.
+// Each read takes only what has arrived: a read for more waits until it is there, so that a
+// server that drips would never let it time out.
+HRESULT ReadAnswer(CKvInternetRequest& upload, const CKvDeadline& deadline, size_t bufferSize,
+                   CComPtr<IStream>& stream)
+{
+    const ULONGLONG bound = GetXmlLimits().maxAnswerBytes;
+    const ULONGLONG announced = AnnouncedLength(*upload.request);
+    if (announced > bound)
+        return RefuseLargeAnswer(L"PostFile: an answer of %I64u bytes refused\n", announced);
+    CKvMemoryStream answer;
+    HRESULT hr = answer.Create(announced);
     if (FAILED(hr))
         return hr;
     std::vector<BYTE> buffer(bufferSize, 0);
+    ULONGLONG total = 0;
     for (;;) {
-        const UINT read = request.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+        const DWORD left = deadline.TimeLeft();
+        if (left == 0)
+            return kXmlTimeoutResult;
+        upload.SetReceiveTimeout(left);
+        DWORD available = 0;
+        if (!::InternetQueryDataAvailable(*upload.request, &available, 0, 0))
+            return deadline.HasPassed() ? kXmlTimeoutResult
+                                        : CKvHttpFile::FailureOr(HRESULT_FROM_WIN32(::GetLastError()), E_FAIL);
+        if (available == 0)
+            break;
+        const UINT read = upload.request->Read(buffer.data(),
+                                               static_cast<UINT>(std::min<ULONGLONG>(available, buffer.size())));
         if (read == 0)
-            return S_OK;
-        ULONG written = 0;
-        hr = stream->Write(buffer.data(), read, &written);
-        if (written < read)
-            return CKvHttpFile::FailureOr(hr, E_FAIL);
+            break;
+        total += read;
+        if (total > bound)
+            return RefuseLargeAnswer(L"PostFile: an answer of more than %I64u bytes refused\n", bound);
+        hr = answer.Write(buffer.data(), read);
+        if (FAILED(hr))
+            return hr;
     }
+    upload.SetStage(CKvInternetRequest::Stage::Done);
+    return answer.Finish(stream);
 }
 
 // The parser does not honour the ban on document type declarations: an answer that carries one
@@ -413,7 +484,10 @@ bool IsRedirectStatus(DWORD status)
 HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
                                         CString& redirect)
 {
-    const HRESULT hr = ReadAnswer(*upload.request, static_cast<size_t>(GetTransferBufferSize()), upload.answer);
+    const HRESULT hr = ReadAnswer(upload, *upload.answerDeadline, static_cast<size_t>(GetTransferBufferSize()),
+                                  upload.answer);
+    if (hr == kXmlTimeoutResult)
+        return LogAnswerTimeout(url);
     if (FAILED(hr))
         return hr;
 

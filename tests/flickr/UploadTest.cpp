@@ -217,6 +217,29 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     EXPECT_EQ(Service().ControlOnOwnConnection(L"/control/uploads"), "[]");
 }
 
+// Services read an upload's body to its announced length: a connection that a cancelled upload
+// left behind would give them the next request's bytes as the rest of that body.
+TEST_F(Upload, ACancelledUploadIsFollowedByAGoodOneAtOnce)
+{
+    Service().Control(L"/control/config?whole_bodies=1");
+    Configure({{"Internet_Settings*Timeout", "3000"}, {"Internet_Settings*CallbackTimeout", "0"}});
+    const std::wstring large = folder.Write(L"large.jpg", std::string(4 << 20, 'p'));
+    CommunityRef object(Create(&host));
+    Item first(photo, L"t");
+    ASSERT_EQ(Send(object, first), S_OK);
+
+    host.percentResult = E_ABORT;
+    Item cancelled(large, L"t");
+    EXPECT_EQ(Send(object, cancelled), E_ABORT);
+
+    host.percentResult = S_OK;
+    Item next(photo, L"t");
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(Send(object, next), S_OK);
+    EXPECT_LT(::GetTickCount64() - start, 3000u);
+    EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
+}
+
 TEST_F(Upload, BadArgumentsChangeNothing)
 {
     CommunityRef object(Create(&host));
@@ -245,6 +268,30 @@ TEST_F(Upload, WithoutAnExistingFileNothingIsSent)
         EXPECT_STREQ(item.get()->title, L"a&#60;b");
     }
     EXPECT_TRUE(RequestLines().empty());
+}
+
+// Found before sign-in: without a stored token the user would sit through the whole login first.
+TEST_F(Upload, AFileThatCannotBeSentIsRefusedBeforeSignIn)
+{
+    const std::wstring directory = folder.File(L"a folder.jpg");
+    ASSERT_TRUE(::CreateDirectoryW(directory.c_str(), nullptr));
+    const std::wstring empty = folder.Write(L"empty.jpg", "");
+    const std::wstring locked = folder.Write(L"locked.jpg", "bytes");
+    // Held without any sharing: nobody else opens it, for reading neither.
+    const HANDLE lock = ::CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    CommunityRef object(Create(&host));
+    for (const std::wstring& path : {directory, empty, locked}) {
+        host.progress.clear();
+        Item item(path, L"t");
+        EXPECT_EQ(Send(object, item), E_FAIL) << path.c_str();
+        EXPECT_EQ(host.progress, (std::vector<std::wstring>{L"begin", L"end"})) << path.c_str();
+    }
+    ::CloseHandle(lock);
+    EXPECT_TRUE(RequestLines().empty());
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(Upload, ARefusedAnswerShowsTheErrorBoxAndALaterFailedSignInGivesItsCode)

@@ -456,3 +456,33 @@ TEST_F(UploadTest, ResolvingFirstPostsToTheUrlWhenNoRedirectIsKnown)
     EXPECT_EQ(requests.back().RequestLine(), "POST /direct HTTP/1.1");
     EXPECT_EQ(file->GetTransferState().m_strUrl, Url(L"/direct"));
 }
+
+TEST_F(UploadTest, ResolvingFirstTakesARelativeLocationAgainstTheUrl)
+{
+    struct Case {
+        const char* location;
+        const char* posted;   // empty: refused, nothing posted
+    };
+    const Case cases[] = {
+        {"/moved/here", "/moved/here"},
+        {"next", "/dir/next"},
+        {"//127.0.0.2/elsewhere", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        file->ResetRequest();
+        server.Queue(RecordingServer::Answer(302, "", "text/plain", std::string("Location: ") + c.location + "\r\n"));
+        const size_t before = server.Requests().size();
+        const HRESULT hr = Post(MakeFile(L"rel.bin", "x"), L"/dir/upload", TRUE, CKvHttpFile::kUploadResolveRedirect);
+        const std::vector<RecordingServer::Request> requests = server.Requests();
+        if (*c.posted == '\0') {
+            EXPECT_EQ(hr, INET_E_REDIRECT_FAILED);
+            EXPECT_EQ(requests.size(), before + 1);
+            continue;
+        }
+        EXPECT_EQ(hr, S_OK);
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests.back().RequestLine(), std::string("POST ") + c.posted + " HTTP/1.1");
+        EXPECT_EQ(file->GetTransferState().m_strUrl, Url(CString(c.posted).GetString()));
+    }
+}

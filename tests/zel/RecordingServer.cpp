@@ -2,20 +2,11 @@
 
 #include "support/LoopbackListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 namespace {
-
-bool RecvSome(SOCKET socket, std::string& into)
-{
-    char chunk[65536];
-    const int got = ::recv(socket, chunk, sizeof(chunk), 0);
-    if (got <= 0)
-        return false;
-    into.append(chunk, static_cast<size_t>(got));
-    return true;
-}
 
 size_t ContentLength(const std::string& head)
 {
@@ -63,11 +54,15 @@ RecordingServer::~RecordingServer()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
+        for (const SOCKET client : m_clients)
+            ::shutdown(client, SD_BOTH);
     }
     m_changed.notify_all();
     ::closesocket(m_listener);
     if (m_thread.joinable())
         m_thread.join();
+    for (std::thread& connection : m_connections)
+        connection.join();
     ::WSACleanup();
 }
 
@@ -83,6 +78,15 @@ RecordingServer::Reply RecordingServer::Answer(int status, const std::string& bo
     reply.raw = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: " + type
                 + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n"
                 + extraHeaders + "\r\n" + body;
+    return reply;
+}
+
+RecordingServer::Reply RecordingServer::KeptAlive(int status, const std::string& body, const std::string& type)
+{
+    Reply reply;
+    reply.raw = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: " + type
+                + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
+    reply.keepAlive = true;
     return reply;
 }
 
@@ -114,55 +118,138 @@ RecordingServer::Reply RecordingServer::NextReply()
     return reply;
 }
 
+bool RecordingServer::Stopping() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stopping;
+}
+
+bool RecordingServer::Pause(DWORD milliseconds) const
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return !m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return m_stopping; });
+}
+
 void RecordingServer::Run()
 {
-    for (;;) {
+    for (int connection = 1;; ++connection) {
         const SOCKET client = ::accept(m_listener, nullptr, nullptr);
         if (client == INVALID_SOCKET)
             return;   // the listener was closed
-        Serve(client);
-        ::closesocket(client);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stopping) {
+            ::closesocket(client);
+            return;
+        }
+        m_clients.push_back(client);
+        // Each connection on a thread of its own: one kept open must not hold up the next.
+        m_connections.emplace_back([this, client, connection] {
+            Serve(client, connection);
+            std::lock_guard<std::mutex> done(m_lock);
+            m_clients.erase(std::find(m_clients.begin(), m_clients.end(), client));
+            ::closesocket(client);
+        });
     }
 }
 
-void RecordingServer::Serve(SOCKET client)
+void RecordingServer::Serve(SOCKET client, int connection)
 {
-    // No client holds the server longer than this, whatever it does.
-    const DWORD timeout = 10000;
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-    const Reply reply = NextReply();
-    std::string received;
-    size_t headEnd = std::string::npos;
-    while ((headEnd = received.find("\r\n\r\n")) == std::string::npos)
-        if (!RecvSome(client, received))
-            return;
-    Request request;
-    request.head = received.substr(0, headEnd + 2);
-    request.body = received.substr(headEnd + 4);
-    const size_t wanted = reply.closeAfterBody < ContentLength(request.head) ? reply.closeAfterBody
-                                                                              : ContentLength(request.head);
-    while (request.body.size() < wanted && RecvSome(client, request.body)) {
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back(request);
-    }
-    m_changed.notify_all();
-    if (reply.closeAfterBody != std::string::npos)
-        return;
-    if (reply.stall) {
-        // Hold the connection open without a word until the client gives up or the test ends.
-        std::string more;
-        while (RecvSome(client, more)) {
+    std::string received;   // what came and is not yet part of a request
+    for (;;) {
+        size_t headEnd = std::string::npos;
+        while ((headEnd = received.find("\r\n\r\n")) == std::string::npos)
+            if (!Receive(client, received))
+                return;
+        Request request;
+        request.connection = connection;
+        request.head = received.substr(0, headEnd + 2);
+        received.erase(0, headEnd + 4);
+        const Reply reply = NextReply();
+        const size_t wanted = std::min(reply.closeAfterBody, ContentLength(request.head));
+        while (received.size() < wanted && Receive(client, received)) {
         }
-        return;
-    }
-    size_t sent = 0;
-    while (sent < reply.raw.size()) {
-        const int put = ::send(client, reply.raw.data() + sent, static_cast<int>(reply.raw.size() - sent), 0);
-        if (put <= 0)
+        const size_t taken = std::min(received.size(), wanted);
+        request.body = received.substr(0, taken);
+        received.erase(0, taken);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(request);
+        }
+        m_changed.notify_all();
+        if (request.body.size() < wanted || reply.closeAfterBody != std::string::npos)
             return;
-        sent += static_cast<size_t>(put);
+        if (reply.stall) {
+            // Hold the connection open without a word until the client gives up or the test ends.
+            std::string more;
+            while (Receive(client, more)) {
+            }
+            return;
+        }
+        if (!SendReply(client, reply))
+            return;
+        if (!reply.keepAlive) {
+            ::shutdown(client, SD_SEND);
+            return;
+        }
     }
-    ::shutdown(client, SD_SEND);
+}
+
+// No client holds the server longer than 10 s without a byte, whatever it does; a server that
+// stops ends the wait at once.
+bool RecordingServer::Receive(SOCKET client, std::string& into) const
+{
+    for (int waited = 0; waited < 10000; waited += 50) {
+        if (Stopping())
+            return false;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval step = {0, 50000};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &step);
+        if (ready < 0)
+            return false;
+        if (ready == 0)
+            continue;
+        char chunk[65536];
+        const int got = ::recv(client, chunk, sizeof(chunk), 0);
+        if (got <= 0)
+            return false;
+        into.append(chunk, static_cast<size_t>(got));
+        return true;
+    }
+    return false;
+}
+
+bool RecordingServer::Send(SOCKET client, const char* bytes, size_t count) const
+{
+    while (count > 0) {
+        const int put = ::send(client, bytes, static_cast<int>(std::min<size_t>(count, 1 << 20)), 0);
+        if (put <= 0)
+            return false;
+        bytes += put;
+        count -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool RecordingServer::SendReply(SOCKET client, const Reply& reply) const
+{
+    if (!Send(client, reply.raw.data(), reply.raw.size()))
+        return false;
+    const std::string filler(1 << 16, 'x');
+    for (ULONGLONG left = reply.bulkBytes; left > 0;) {
+        const size_t count = static_cast<size_t>(std::min<ULONGLONG>(left, filler.size()));
+        if (Stopping() || !Send(client, filler.data(), count))
+            return false;
+        left -= count;
+    }
+    // An endless drip, too, ends some time: a client that never gives up fails its test, not the run.
+    const ULONGLONG end = ::GetTickCount64() + 20000;
+    do {
+        for (const char byte : reply.drip) {
+            if (!Pause(reply.dripEveryMs) || !Send(client, &byte, 1))
+                return false;
+        }
+    } while (reply.dripEndless && !reply.drip.empty() && ::GetTickCount64() < end);
+    return true;
 }

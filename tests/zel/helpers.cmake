@@ -7,3 +7,6 @@ set_target_properties(kvhelpers_notrans PROPERTIES PREFIX "" OUTPUT_NAME kvhelpe
                       LINKER_LANGUAGE C RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN})
 target_link_options(kvhelpers_notrans PRIVATE -nostdlib -Wl,-e,0 -Wl,--no-insert-timestamp)
 add_dependencies(test_zel kvhelpers_notrans)
+
+# The upload tests read the process's memory counters.
+target_link_libraries(test_zel PRIVATE psapi)

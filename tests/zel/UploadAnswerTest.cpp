@@ -1,0 +1,211 @@
+// The upload's answer against servers that stall, drip or send far too much: it ends within the
+// time-out and its memory stays near the answer bound. An upload stopped before its body was
+// complete leaves its connection to no later request.
+#include "UploadTestSupport.h"
+
+#include "zel/KvXmlLimits.h"
+
+#include <psapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kTimeoutMs = 1500;
+constexpr ULONGLONG kMiB = 1 << 20;
+
+// The highest private bytes of the process while the object lives, above those at its start.
+class PrivateBytesPeak
+{
+public:
+    PrivateBytesPeak() : m_start(Now()), m_peak(m_start)
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const ULONGLONG now = Now();
+                if (now > m_peak)
+                    m_peak = now;
+                ::Sleep(5);
+            }
+        });
+    }
+    ~PrivateBytesPeak() { Stop(); }
+    ULONGLONG Growth()
+    {
+        Stop();
+        return m_peak - m_start;
+    }
+
+private:
+    // The commit charge: the private bytes. Wine keeps no peak of it and leaves PrivateUsage
+    // 0, hence the sampling.
+    static ULONGLONG Now()
+    {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.PagefileUsage;
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    const ULONGLONG m_start;
+    std::atomic<ULONGLONG> m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+ULONGLONG MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<ULONGLONG>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+const std::string kAnswer = "<rsp stat=\"ok\"><photoid>7</photoid></rsp>";
+
+RecordingServer::Reply Head(const std::string& headers)
+{
+    RecordingServer::Reply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n" + headers + "Connection: close\r\n\r\n";
+    return reply;
+}
+
+struct AnswerCase {
+    const char* name;
+    RecordingServer::Reply reply;
+    HRESULT expected;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<AnswerCase> AnswerCases()
+{
+    std::vector<AnswerCase> cases;
+    RecordingServer::Reply drip = Head("Content-Length: " + std::to_string(kAnswer.size()) + "\r\n");
+    drip.drip = kAnswer;   // a byte every 100 ms: the whole answer would take 4 s
+    drip.dripEveryMs = 100;
+    cases.push_back({"DripOfAWholeAnswer", drip, kXmlTimeoutResult});
+
+    RecordingServer::Reply endless = Head("");
+    endless.drip = "<";
+    endless.dripEveryMs = 50;
+    endless.dripEndless = true;
+    cases.push_back({"EndlessDrip", endless, kXmlTimeoutResult});
+
+    RecordingServer::Reply stall;
+    stall.stall = true;
+    cases.push_back({"NoAnswer", stall, kXmlTimeoutResult});
+
+    RecordingServer::Reply cut = Head("Content-Length: 1000\r\n");
+    cut.raw += "<rsp stat=\"ok\">";
+    cut.drip = "<";
+    cut.dripEveryMs = 20000;   // then nothing for longer than the test waits
+    cases.push_back({"HeadersAndThenNothing", cut, kXmlTimeoutResult});
+
+    RecordingServer::Reply large = Head("Content-Length: 200000000\r\n");
+    large.bulkBytes = 200000000;
+    cases.push_back({"LargeAnswerWithItsLength", large, kXmlTooLargeResult});
+
+    RecordingServer::Reply unannounced = Head("");
+    unannounced.bulkBytes = 200000000;
+    cases.push_back({"LargeAnswerWithoutLength", unannounced, kXmlTooLargeResult});
+    return cases;
+}
+
+class UploadAnswerTest : public UploadTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(UploadAnswerTest, EndsWithinTheTimeOutAndNearTheBound)
+{
+    SetInternetTimeout(kTimeoutMs);
+    server.Queue(GetParam().reply);
+    const CString path = MakeFile(L"answer.bin", std::string(1000, 'a'));
+    CComPtr<IXMLDOMDocument> document;
+    CString url = Url(L"/upload");
+    CString filePath(path);
+
+    PrivateBytesPeak memory;
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = file->Upload(url, filePath, &document, TRUE, CString(L"multipart/form-data"), 0);
+    const ULONGLONG took = MillisecondsSince(start);
+    const ULONGLONG growth = memory.Growth();
+    std::printf("[ figures  ] %s: %llu ms, private bytes +%llu MiB (time-out %d ms)\n", GetParam().name, took,
+                growth / kMiB, kTimeoutMs);
+
+    EXPECT_EQ(hr, GetParam().expected) << std::hex << hr;
+    EXPECT_FALSE(document);
+    EXPECT_LT(took, static_cast<ULONGLONG>(kTimeoutMs + 1000));   // a stall once, not twice
+    // The answer bound is 16 MiB; the memory stream may double its block as it grows.
+    EXPECT_LT(growth, 48 * kMiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UploadAnswerTest, ::testing::ValuesIn(AnswerCases()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST_F(UploadTest, AnAnswerWithinTheBoundsStillArrives)
+{
+    SetInternetTimeout(kTimeoutMs);
+    RecordingServer::Reply drip = Head("Content-Length: " + std::to_string(kAnswer.size()) + "\r\n");
+    drip.drip = kAnswer;
+    drip.dripEveryMs = 5;
+    server.Queue(drip);
+    CComPtr<IXMLDOMDocument> document;
+    ASSERT_EQ(UploadFile(document), S_OK);
+    EXPECT_EQ(GetXmlValue(document, L"rsp/photoid", L""), CString(L"7"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// An upload stopped before its body was complete
+
+TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
+{
+    SetInternetTimeout(kTimeoutMs);
+    SetInternetBufferSize(4096);
+    SetInternetCallbackTimeout(0);
+    const std::string big(1 << 20, 'b');
+    // The service keeps its connections for the next request.
+    server.Queue(RecordingServer::KeptAlive(200, "<first/>"));
+    ASSERT_EQ(Post(MakeFile(L"first.bin", "1")), S_OK);
+
+    // Stopped twice by the user, each time followed by another request to the same service:
+    // an XML request, then an upload. Each goes out at once on a connection of its own.
+    for (const bool xml : {true, false}) {
+        SCOPED_TRACE(xml ? "XML request" : "upload");
+        file->ResetRequest();
+        file->progressAnswer = E_ABORT;
+        server.Queue(RecordingServer::KeptAlive(200, "<never/>"));
+        const size_t stopped = server.Requests().size();
+        EXPECT_EQ(Post(MakeFile(L"big.bin", big)), E_ABORT);
+
+        file->ResetRequest();
+        file->progressAnswer = S_OK;
+        server.Queue(RecordingServer::KeptAlive(200, "<rsp stat=\"ok\"><next/></rsp>"));
+        const auto start = std::chrono::steady_clock::now();
+        if (xml) {
+            CString url = Url(L"/services/rest/?method=check");
+            CComPtr<IXMLDOMDocument> document;
+            EXPECT_EQ(file->LoadXML(url, &document, 0), S_OK);
+        } else {
+            EXPECT_EQ(Post(MakeFile(L"next.bin", "2")), S_OK);
+            if (answer)
+                EXPECT_EQ(StreamBytes(answer), "<rsp stat=\"ok\"><next/></rsp>");
+        }
+        EXPECT_LT(MillisecondsSince(start), static_cast<ULONGLONG>(kTimeoutMs));
+
+        ASSERT_TRUE(server.WaitForRequests(stopped + 2));
+        const std::vector<RecordingServer::Request> requests = server.Requests();
+        const RecordingServer::Request& cut = requests[stopped];
+        const RecordingServer::Request& next = requests[stopped + 1];
+        EXPECT_LT(cut.body.size(), big.size());
+        EXPECT_EQ(cut.body.find("HTTP/1.1"), std::string::npos);   // no later request in its body
+        EXPECT_NE(next.connection, cut.connection);
+        EXPECT_EQ(next.RequestLine().rfind(xml ? "GET /services/rest/" : "POST /upload", 0), 0u) << next.RequestLine();
+    }
+}
+
+} // namespace
