@@ -112,7 +112,8 @@ public:
     static constexpr DWORD kFlagCheckOnline = 0x2;
 
     // Where LoadXML gets its request object; tests hand in their own. NULL restores the
-    // default (the ProgIDs of "xmlname_xmlhttp"). Returns the previous source.
+    // default, the module's own bounded request (CKvXmlHttpRequest.h). Returns the previous
+    // source.
     using XmlHttpSource = HRESULT (*)(CComPtr<IXMLHTTPRequest>& request);
     static XmlHttpSource SetXmlHttpSource(XmlHttpSource source);
 
@@ -209,6 +210,7 @@ private:
     HRESULT RequestDownload(CDownloadJob& job);
     HRESULT StartAfresh(CDownloadJob& job);
     HRESULT ReceiveDownload(CDownloadJob& job);
+    static HRESULT RefuseLargeDownload(ULONGLONG size);
     void Init();
     HRESULT PostFileHop(const CString& url, const CString& filePath, IStream** answer, BOOL multipart,
                         const CString& contentType, DWORD flags, int hop);

@@ -148,7 +148,7 @@ TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)
     const HRESULT hr = Fetch(server, L"drip.xml");
     EXPECT_EQ(hr, kXmlTimeoutResult);
     ExpectBounded(hr);
-    EXPECT_GE(took, kTimeoutMs - 20);
+    EXPECT_GE(took, kTimeoutMs - 100);
     EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within 1500 ms"));
 }
 

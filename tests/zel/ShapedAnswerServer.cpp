@@ -70,10 +70,20 @@ void ShapedAnswerServer::Accept()
     }
 }
 
+// The socket is non-blocking: a client that neither reads nor closes must not hold the server
+// when the test ends.
 bool ShapedAnswerServer::SendAll(SOCKET client, const char* data, size_t size)
 {
     while (size > 0 && !m_stop) {
         const int sent = ::send(client, data, static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
+        if (sent == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(client, &writable);
+            timeval wait = {0, 20000};
+            ::select(0, nullptr, &writable, nullptr, &wait);
+            continue;
+        }
         if (sent <= 0)
             return false;
         data += sent;
@@ -84,10 +94,16 @@ bool ShapedAnswerServer::SendAll(SOCKET client, const char* data, size_t size)
 
 void ShapedAnswerServer::Serve(SOCKET client, Shape shape)
 {
+    u_long nonBlocking = 1;
+    ::ioctlsocket(client, FIONBIO, &nonBlocking);
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos && !m_stop) {
         const int read = ::recv(client, buffer, sizeof(buffer), 0);
+        if (read == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+            ::Sleep(5);
+            continue;
+        }
         if (read <= 0)
             break;
         request.append(buffer, static_cast<size_t>(read));
