@@ -21,6 +21,8 @@ public:
     INTERNET_PORT GetPort() const { return m_nPort; }
     DWORD_PTR GetContext() const { return m_dwContext; }
     operator HINTERNET() const { return m_hConnection; }
+    // The handle becomes the caller's to close; the object is closed.
+    HINTERNET Detach() noexcept { return m_hConnection.Detach(); }
 
 protected:
     // Connects at once; throws CInternetException* when WinINet refuses.

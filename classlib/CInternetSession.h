@@ -62,6 +62,8 @@ public:
 
     DWORD_PTR GetContext() const { return m_dwContext; }
     operator HINTERNET() const { return m_hSession; }
+    // The handle becomes the caller's to close; the object is closed.
+    HINTERNET Detach() noexcept { return m_hSession.Detach(); }
 
 protected:
     CInternetHandle m_hSession;

@@ -4,6 +4,8 @@
 #include "zel/KvSettings.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -16,6 +18,61 @@ DWORD WaitOrThrow()
 }
 
 } // namespace
+
+namespace {
+
+struct CAbandonedHandles
+{
+    HMODULE module = nullptr;   // kept loaded while the thread runs
+    HINTERNET handles[3] = {};  // request, connection, session
+};
+
+std::atomic<int> g_abandoned{0};
+constexpr int kMostAbandoned = 8;
+
+DWORD WINAPI CloseAbandoned(void* parameter)
+{
+    std::unique_ptr<CAbandonedHandles> abandoned(static_cast<CAbandonedHandles*>(parameter));
+    for (HINTERNET handle : abandoned->handles)
+        if (handle)
+            ::InternetCloseHandle(handle);
+    const HMODULE module = abandoned->module;
+    abandoned.reset();
+    --g_abandoned;
+    ::FreeLibraryAndExitThread(module, 0);
+}
+
+} // namespace
+
+void CKvInternetRequest::Abandon()
+{
+    auto abandoned = std::make_unique<CAbandonedHandles>();
+    abandoned->handles[0] = request ? request->Detach() : nullptr;
+    abandoned->handles[1] = connection ? connection->Detach() : nullptr;
+    abandoned->handles[2] = session ? session->Detach() : nullptr;
+    Close();
+    if (++g_abandoned <= kMostAbandoned
+        && ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CloseAbandoned),
+                                &abandoned->module)) {
+        const HANDLE thread = ::CreateThread(nullptr, 0, CloseAbandoned, abandoned.get(), 0, nullptr);
+        if (thread) {
+            abandoned.release();
+            ::CloseHandle(thread);
+            return;
+        }
+        ::FreeLibrary(abandoned->module);
+    }
+    --g_abandoned;
+    abandoned.release();   // left open: see the header
+}
+
+void CKvInternetRequest::Finish()
+{
+    if (m_abandonUnread && request && !m_answerEnded)
+        Abandon();
+    else
+        Close();
+}
 
 void CKvInternetRequest::Close()
 {
@@ -39,6 +96,7 @@ void CKvInternetRequest::OpenSession(const CString& agent)
 
 void CKvInternetRequest::SetRequestTimeouts()
 {
+    m_answerEnded = false;   // a new request, its answer unread
     const DWORD timeout = WaitOrThrow();
     request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, timeout);
     request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
@@ -56,7 +114,11 @@ UINT CKvInternetRequest::ReadAvailable(void* buffer, UINT size)
         const DWORD error = ::GetLastError();
         AfxThrowInternetException(1, CKvTransferBounds::Expired() ? ERROR_INTERNET_TIMEOUT : error);
     }
-    if (available == 0 || size == 0)
+    if (available == 0) {
+        m_answerEnded = true;
+        return 0;
+    }
+    if (size == 0)
         return 0;
     WaitOrThrow();
     return request->Read(buffer, std::min<UINT>(size, available));

@@ -8,17 +8,26 @@
 class CKvInternetRequest
 {
 public:
-    CKvInternetRequest() = default;
+    // With abandonUnread, a request whose answer was not read to its end is abandoned (below)
+    // instead of closed, by Finish and on destruction.
+    explicit CKvInternetRequest(bool abandonUnread = false) : m_abandonUnread(abandonUnread) {}
     CKvInternetRequest(const CKvInternetRequest&) = delete;
     CKvInternetRequest& operator=(const CKvInternetRequest&) = delete;
-    ~CKvInternetRequest() { Close(); }
+    ~CKvInternetRequest() { Finish(); }
 
     void Close();
+    void Finish();
+    // Closes a request whose answer was not read to its end without waiting: closing it may read
+    // the rest of the answer first, so that the connection can be used again (Wine's WinINet
+    // does), which a large or endless answer would make as long. The handles are closed on a
+    // thread of their own, in the same order; with too many such closes still running, they are
+    // left open rather than hold the caller.
+    void Abandon();
 
     // A session with the given agent and the configured connect time-out and retries.
     void OpenSession(const CString& agent);
 
-    // The configured send and receive time-outs on the request, so that a stalled server
+    // The configured send and receive time-outs on a new request, so that a stalled server
     // ends the transfer; less when the transfer's deadline is nearer (CKvTransferBounds.h).
     void SetRequestTimeouts();
 
@@ -30,4 +39,8 @@ public:
     std::unique_ptr<CInternetSession> session;
     std::unique_ptr<CHttpConnection> connection;
     std::unique_ptr<CHttpFile> request;
+
+private:
+    bool m_abandonUnread;
+    bool m_answerEnded = false;     // ReadAvailable reached the answer's end
 };

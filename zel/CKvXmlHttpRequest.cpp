@@ -65,11 +65,6 @@ HRESULT NewStream(const std::string& body, IStream** stream)
     return S_OK;
 }
 
-void LogRefused(LPCWSTR format, ULONGLONG size)
-{
-    BasicLog_Write(g_pBasicLog, LOG_ERR, format, size, GetXmlLimits().maxAnswerBytes);
-}
-
 } // namespace
 
 HRESULT CKvXmlHttpRequest::Create(CComPtr<IXMLHTTPRequest>& request)
@@ -206,7 +201,7 @@ HRESULT CKvXmlHttpRequest::Transfer()
         if (header.first.CompareNoCase(L"User-Agent") == 0)
             agent = header.second;
 
-    CKvInternetRequest remote;
+    CKvInternetRequest remote(true);
     remote.OpenSession(agent);
     remote.connection.reset(remote.session->GetHttpConnection(server, port));
     const DWORD flags = kRequestFlags | (service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0);
@@ -234,7 +229,8 @@ HRESULT CKvXmlHttpRequest::ReadBody(CKvInternetRequest& remote)
     if (remote.request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length)) {
         const ULONGLONG announced = _wcstoui64(length, nullptr, 10);
         if (announced > limit) {
-            LogRefused(L"XML answer of %I64u bytes refused: more than %I64u", announced);
+            BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of %I64u bytes refused: more than %I64u", announced,
+                           limit);
             return kXmlTooLargeResult;
         }
         m_body.reserve(static_cast<size_t>(announced));
@@ -245,7 +241,7 @@ HRESULT CKvXmlHttpRequest::ReadBody(CKvInternetRequest& remote)
         if (read == 0)
             return S_OK;
         if (m_body.size() + read > limit) {
-            LogRefused(L"XML answer of more than %I64u bytes refused: more than %I64u", m_body.size() + read - 1);
+            BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of more than %I64u bytes refused", limit);
             return kXmlTooLargeResult;
         }
         m_body.append(buffer.data(), read);

@@ -46,6 +46,8 @@ struct CWebUrl
 // The WinINet objects of one query or download.
 struct CRemoteHandles : CKvInternetRequest
 {
+    CRemoteHandles() : CKvInternetRequest(true) {}
+
     // A GET on its own request handle, so that the send and receive time-outs hold for the
     // answer's headers and body alike (a stalled server ends the transfer). FALSE for a URL
     // that is not http or https. WinINet failures throw.
@@ -268,7 +270,7 @@ CString CKvHttpFile::PrepareDownload(CDownloadJob& job, const CString& url, cons
 HRESULT CKvHttpFile::EndDownload(CDownloadJob& job, HRESULT hr, CString* fileName)
 {
     job.file.Abort();
-    job.remote.Close();
+    job.remote.Finish();
     job.find.Close();
     if (fileName)
         *fileName = job.path;

@@ -18,7 +18,7 @@ using Framing = ShapedAnswerServer::Framing;
 using Shape = ShapedAnswerServer::Shape;
 
 constexpr DWORD kTimeoutMs = 1500;
-constexpr ULONGLONG kBound = 4u << 20;
+constexpr ULONGLONG kBound = 1u << 20;
 // What the machine may add to the time-out under load.
 constexpr DWORD kSlackMs = 3000;
 // What a request may hold beyond the answer bound: the body once as bytes and once as text,
@@ -102,6 +102,7 @@ protected:
 struct LargeCase {
     const char* name;
     Framing framing;
+    bool endless;
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
@@ -110,7 +111,9 @@ class LoadXmlLargeAnswerTest : public LoadXmlTransferBoundsTest, public ::testin
 
 TEST_P(LoadXmlLargeAnswerTest, IsRefusedWithinTheTimeoutAndNearTheBound)
 {
-    ShapedAnswerServer server({ShapedAnswerServer::Document(100000000, GetParam().framing)});
+    Shape large = ShapedAnswerServer::Document(100000000, GetParam().framing);
+    large.endless = GetParam().endless;
+    ShapedAnswerServer server({large});
     const HRESULT hr = Fetch(server, L"large.xml");
     EXPECT_EQ(hr, kXmlTooLargeResult);
     ExpectBounded(hr);
@@ -121,9 +124,10 @@ TEST_P(LoadXmlLargeAnswerTest, IsRefusedWithinTheTimeoutAndNearTheBound)
 }
 
 const LargeCase kLargeCases[] = {
-    {"Announced", Framing::Length},
-    {"Unannounced", Framing::Close},
-    {"Chunked", Framing::Chunked},
+    {"Announced", Framing::Length, false},
+    {"Unannounced", Framing::Close, false},
+    {"Chunked", Framing::Chunked, false},
+    {"EndlessChunked", Framing::Chunked, true},   // at full speed: even closing must not wait for its end
 };
 
 INSTANTIATE_TEST_SUITE_P(Framings, LoadXmlLargeAnswerTest, ::testing::ValuesIn(kLargeCases),
@@ -190,6 +194,7 @@ const FallbackCase kFallbackCases[] = {
     {"EndlessDrip", Dripped(0, true)},
     {"LargeAnnounced", ShapedAnswerServer::Document(300000000, Framing::Length)},
     {"LargeUnannounced", ShapedAnswerServer::Document(300000000, Framing::Close)},
+    {"LargeChunked", ShapedAnswerServer::Document(300000000, Framing::Chunked)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoadXmlFallbackBoundsTest, ::testing::ValuesIn(kFallbackCases),
