@@ -17,10 +17,6 @@ DWORD WaitOrThrow()
     return CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout()));
 }
 
-} // namespace
-
-namespace {
-
 struct CAbandonedHandles
 {
     HMODULE module = nullptr;   // kept loaded while the thread runs
