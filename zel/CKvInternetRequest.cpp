@@ -17,49 +17,123 @@ DWORD WaitOrThrow()
     return CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout()));
 }
 
-struct CAbandonedHandles
+// Starts the routine on a thread of its own that keeps this module loaded until the routine
+// ends with EndDetachedThread; false when no thread could be started.
+bool StartDetachedThread(LPTHREAD_START_ROUTINE routine, void* parameter)
 {
-    HMODULE module = nullptr;   // kept loaded while the thread runs
-    HINTERNET handles[3] = {};  // request, connection, session
-};
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(routine), &module))
+        return false;
+    const HANDLE thread = ::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+    if (!thread) {
+        ::FreeLibrary(module);
+        return false;
+    }
+    ::CloseHandle(thread);
+    return true;
+}
+
+[[noreturn]] void EndDetachedThread()
+{
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&StartDetachedThread), &module);
+    ::FreeLibraryAndExitThread(module, 0);
+}
+
+// request, connection, session
+using CHandleTriple = std::array<HINTERNET, 3>;
+
+void CloseAll(const CHandleTriple& handles)
+{
+    for (HINTERNET handle : handles)
+        if (handle)
+            ::InternetCloseHandle(handle);
+}
 
 std::atomic<int> g_abandoned{0};
 constexpr int kMostAbandoned = 8;
 
 DWORD WINAPI CloseAbandoned(void* parameter)
 {
-    std::unique_ptr<CAbandonedHandles> abandoned(static_cast<CAbandonedHandles*>(parameter));
-    for (HINTERNET handle : abandoned->handles)
-        if (handle)
-            ::InternetCloseHandle(handle);
-    const HMODULE module = abandoned->module;
-    abandoned.reset();
+    std::unique_ptr<CHandleTriple> handles(static_cast<CHandleTriple*>(parameter));
+    CloseAll(*handles);
+    handles.reset();
     --g_abandoned;
-    ::FreeLibraryAndExitThread(module, 0);
+    EndDetachedThread();
+}
+
+// A send running on a thread of its own, and who closes the handles when it ends late.
+struct CPendingSend
+{
+    enum State { kRunning, kFinished, kAbandoned };
+
+    CHandleTriple handles = {};
+    CString headers;
+    CKernelHandle done;         // set when the send has ended in time
+    std::atomic<int> state{kRunning};
+    BOOL sent = FALSE;
+    DWORD error = 0;
+};
+
+DWORD WINAPI SendPending(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<CPendingSend>> holder(static_cast<std::shared_ptr<CPendingSend>*>(parameter));
+    CPendingSend& pending = **holder;
+    const LPCWSTR headers = pending.headers.IsEmpty() ? nullptr : pending.headers.GetString();
+    pending.sent = ::HttpSendRequestW(pending.handles[0], headers, static_cast<DWORD>(pending.headers.GetLength()),
+                                      nullptr, 0);
+    pending.error = pending.sent ? 0 : ::GetLastError();
+    if (pending.state.exchange(CPendingSend::kFinished) == CPendingSend::kAbandoned)
+        CloseAll(pending.handles);   // the caller has given up on the request
+    else
+        ::SetEvent(pending.done);
+    holder.reset();
+    EndDetachedThread();
 }
 
 } // namespace
 
+CHandleTriple CKvInternetRequest::DetachAll()
+{
+    const CHandleTriple handles = {request ? request->Detach() : nullptr, connection ? connection->Detach() : nullptr,
+                                   session ? session->Detach() : nullptr};
+    Close();
+    return handles;
+}
+
 void CKvInternetRequest::Abandon()
 {
-    auto abandoned = std::make_unique<CAbandonedHandles>();
-    abandoned->handles[0] = request ? request->Detach() : nullptr;
-    abandoned->handles[1] = connection ? connection->Detach() : nullptr;
-    abandoned->handles[2] = session ? session->Detach() : nullptr;
-    Close();
-    if (++g_abandoned <= kMostAbandoned
-        && ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CloseAbandoned),
-                                &abandoned->module)) {
-        const HANDLE thread = ::CreateThread(nullptr, 0, CloseAbandoned, abandoned.get(), 0, nullptr);
-        if (thread) {
-            abandoned.release();
-            ::CloseHandle(thread);
-            return;
-        }
-        ::FreeLibrary(abandoned->module);
+    auto handles = std::make_unique<CHandleTriple>(DetachAll());
+    if (++g_abandoned <= kMostAbandoned && StartDetachedThread(CloseAbandoned, handles.get())) {
+        handles.release();
+        return;
     }
     --g_abandoned;
-    abandoned.release();   // left open: see the header
+    handles.release();   // left open: see the header
+}
+
+void CKvInternetRequest::Send(const CString& headers)
+{
+    auto pending = std::make_shared<CPendingSend>();
+    if (CKvTransferBounds::Active())
+        pending->done.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    auto holder = std::make_unique<std::shared_ptr<CPendingSend>>(pending);
+    pending->handles = {*request, *connection, *session};
+    pending->headers = headers;
+    if (!pending->done || !StartDetachedThread(SendPending, holder.get())) {
+        request->SendRequest(headers);   // no deadline, or no thread: here and now
+        return;
+    }
+    holder.release();
+    const DWORD wait = CKvTransferBounds::Wait(INFINITE - 1);
+    if (::WaitForSingleObject(pending->done, wait) != WAIT_OBJECT_0
+        && pending->state.exchange(CPendingSend::kAbandoned) == CPendingSend::kRunning) {
+        DetachAll();   // the send's thread closes them when WinINet lets it go
+        AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
+    }
+    if (!pending->sent)
+        AfxThrowInternetException(1, pending->error);
 }
 
 void CKvInternetRequest::Finish()

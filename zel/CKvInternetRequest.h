@@ -3,6 +3,7 @@
 // closed request first, then connection, then session, on every way out.
 #include "classlib/classlib.h"
 
+#include <array>
 #include <memory>
 
 class CKvInternetRequest
@@ -24,6 +25,13 @@ public:
     // left open rather than hold the caller.
     void Abandon();
 
+    // Sends the request with the header lines. Within a transfer's deadline (CKvTransferBounds.h)
+    // the send runs on a thread of its own, since WinINet's time-outs hold for each read, not
+    // for a connection that is never made or headers dripped a byte at a time: past the deadline
+    // the request is left to that thread, which closes it when WinINet returns, and the send
+    // throws ERROR_INTERNET_TIMEOUT. Failures throw CInternetException*.
+    void Send(const CString& headers);
+
     // A session with the given agent and the configured connect time-out and retries.
     void OpenSession(const CString& agent);
 
@@ -41,6 +49,9 @@ public:
     std::unique_ptr<CHttpFile> request;
 
 private:
+    // The handles, request first, now the caller's; the objects closed.
+    std::array<HINTERNET, 3> DetachAll();
+
     bool m_abandonUnread;
     bool m_answerEnded = false;     // ReadAvailable reached the answer's end
 };

@@ -33,6 +33,11 @@ DWORD CKvTransferBounds::Wait(DWORD configuredMs)
     return static_cast<DWORD>(std::min<ULONGLONG>(configuredMs, t_current->m_deadline - now));
 }
 
+bool CKvTransferBounds::Active()
+{
+    return t_current != nullptr;
+}
+
 ULONGLONG CKvTransferBounds::MaxBytes()
 {
     return t_current ? t_current->m_maxBytes : ~0ull;

@@ -17,6 +17,8 @@ public:
     // How long a blocking call may still wait: the configured time-out, or less when the
     // deadline is nearer; 0 once it has passed.
     static DWORD Wait(DWORD configuredMs);
+    // Whether a scope is in force on this thread.
+    static bool Active();
     // The deadline has passed, or is too near for another wait (the tick count moves in steps
     // of up to 16 ms, so that a wait cut to the deadline may end just before it).
     static bool Expired() { return Wait(MAXDWORD) <= kSlackMs; }

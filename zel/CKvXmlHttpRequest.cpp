@@ -207,7 +207,7 @@ HRESULT CKvXmlHttpRequest::Transfer()
     const DWORD flags = kRequestFlags | (service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0);
     remote.request.reset(remote.connection->OpenRequest(m_method, object, nullptr, 1, nullptr, nullptr, flags));
     remote.SetRequestTimeouts();
-    remote.request->SendRequest(HeaderLines());
+    remote.Send(HeaderLines());
 
     DWORD status = 0;
     remote.request->QueryInfoStatusCode(status);

@@ -63,7 +63,7 @@ struct CRemoteHandles : CKvInternetRequest
         request.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, parts.object, nullptr, 1, nullptr, nullptr,
                                               flags | INTERNET_FLAG_EXISTING_CONNECT));
         SetRequestTimeouts();
-        request->SendRequest(headers);
+        Send(headers);
         return true;
     }
 };

@@ -144,6 +144,17 @@ TEST_F(LoadXmlTransferBoundsTest, AnAnswerWithinTheBoundIsReadInEveryFraming)
     }
 }
 
+TEST_F(LoadXmlTransferBoundsTest, DrippedHeadersEndAtTheDeadline)
+{
+    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
+    drip.dripMs = 20;
+    drip.dripHeaders = true;
+    ShapedAnswerServer server({drip});
+    const HRESULT hr = Fetch(server, L"headers.xml");
+    EXPECT_TRUE(FAILED(hr));
+    ExpectBounded(hr);
+}
+
 TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)
 {
     Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
