@@ -1,6 +1,7 @@
 #include "zel/CKvInternetRequest.h"
 
 #include "zel/CKvTransferBounds.h"
+#include "zel/KvDetachedThread.h"
 #include "zel/KvSettings.h"
 
 #include <algorithm>
@@ -15,30 +16,6 @@ DWORD WaitOrThrow()
     if (CKvTransferBounds::Expired())
         AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
     return CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout()));
-}
-
-// Starts the routine on a thread of its own that keeps this module loaded until the routine
-// ends with EndDetachedThread; false when no thread could be started.
-bool StartDetachedThread(LPTHREAD_START_ROUTINE routine, void* parameter)
-{
-    HMODULE module = nullptr;
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(routine), &module))
-        return false;
-    const HANDLE thread = ::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
-    if (!thread) {
-        ::FreeLibrary(module);
-        return false;
-    }
-    ::CloseHandle(thread);
-    return true;
-}
-
-[[noreturn]] void EndDetachedThread()
-{
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&StartDetachedThread), &module);
-    ::FreeLibraryAndExitThread(module, 0);
 }
 
 // request, connection, session

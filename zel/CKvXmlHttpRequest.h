@@ -8,15 +8,15 @@
 //
 // send is synchronous whatever open was told: it returns S_OK once the answer is complete
 // (readyState 4), kXmlTimeoutResult when the deadline passed first, kXmlTooLargeResult for an
-// answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32.
+// answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32. The transfer
+// runs on a thread of its own, which the caller leaves to finish alone at the deadline: no
+// service, however it answers, holds the caller longer.
 #include "classlib/classlib.h"
 #include "zel/msxml_decl.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
-class CKvInternetRequest;
 
 class CKvXmlHttpRequest final : public IXMLHTTPRequest
 {
@@ -59,8 +59,6 @@ private:
     ~CKvXmlHttpRequest() = default;
 
     void ForgetAnswer();
-    HRESULT Transfer();
-    HRESULT ReadBody(CKvInternetRequest& remote);
     CString HeaderLines() const;
 
     LONG m_refs = 1;

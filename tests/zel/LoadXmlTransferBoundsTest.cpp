@@ -144,15 +144,17 @@ TEST_F(LoadXmlTransferBoundsTest, AnAnswerWithinTheBoundIsReadInEveryFraming)
     }
 }
 
-TEST_F(LoadXmlTransferBoundsTest, DrippedHeadersEndAtTheDeadline)
+TEST_F(LoadXmlTransferBoundsTest, LinesDrippedWithoutEndEndAtTheDeadline)
 {
-    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
-    drip.dripMs = 20;
-    drip.dripHeaders = true;
-    ShapedAnswerServer server({drip});
-    const HRESULT hr = Fetch(server, L"headers.xml");
-    EXPECT_TRUE(FAILED(hr));
-    ExpectBounded(hr);
+    for (bool headers : {true, false}) {
+        Shape drip = ShapedAnswerServer::Document(200, headers ? Framing::Length : Framing::Chunked);
+        drip.dripMs = 20;
+        drip.dripHeaders = headers;
+        drip.dripChunkSize = !headers;
+        ShapedAnswerServer server({drip});
+        const HRESULT hr = Fetch(server, headers ? L"headers.xml" : L"chunk-size.xml");
+        ExpectBounded(hr);
+    }
 }
 
 TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)

@@ -115,15 +115,18 @@ void ShapedAnswerServer::Serve(SOCKET client, Shape shape)
     if (shape.framing == Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
-    if (shape.dripHeaders) {
-        // Header lines that never end: "X-Drip: " and blanks.
-        head.resize(head.size() - 2);
-        head += "X-Drip: ";
+    if (shape.dripHeaders || shape.dripChunkSize) {
+        // A line that never ends: a header "X-Drip: " of blanks, or a chunk size of zeros.
+        if (shape.dripHeaders) {
+            head.resize(head.size() - 2);
+            head += "X-Drip: ";
+        }
         const ULONGLONG started = ::GetTickCount64();
         for (size_t i = 0; !m_stop && ::GetTickCount64() - started < kLongestDripMs; ++i) {
-            if (!SendAll(client, i < head.size() ? &head[i] : " ", 1))
+            if (!SendAll(client, i < head.size() ? &head[i] : (shape.dripHeaders ? " " : "0"), 1))
                 break;
-            ::Sleep(shape.dripMs);
+            if (i >= head.size() || shape.dripHeaders)
+                ::Sleep(shape.dripMs);
         }
     } else if (SendAll(client, head.data(), head.size())) {
         SendBody(client, shape, ::GetTickCount64());

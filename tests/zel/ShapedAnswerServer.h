@@ -27,6 +27,7 @@ public:
         DWORD dripMs = 0;               // 0: at full speed; else one byte every dripMs
         bool endless = false;           // the fill never ends (until the client goes)
         bool dripHeaders = false;       // the status line and headers dripped too, without end
+        bool dripChunkSize = false;     // chunked: a chunk-size line dripped without end
     };
 
     // An answer that is no XML at all, sent whole.
