@@ -1,25 +1,18 @@
 #include "zel/CKvXmlHttpRequest.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <new>
 
 #include "logging/basic_log.h"
-#include "zel/CKvInternetRequest.h"
 #include "zel/CKvTransferBounds.h"
-#include "zel/KvDetachedThread.h"
+#include "zel/CKvXmlTransfer.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSystemManager.h"
 #include "zel/KvXmlLimits.h"
 #include "zel/xmlhelper.h"
 
 namespace {
-
-constexpr DWORD kReadSize = 64 * 1024;
-// Nothing of these answers is kept in the Internet cache: their addresses and bodies carry the
-// user's token and frob.
-constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
 
 HRESULT Text(const CString& text, BSTR* value)
 {
@@ -66,135 +59,6 @@ HRESULT NewStream(const std::string& body, IStream** stream)
     created->Seek(start, STREAM_SEEK_SET, nullptr);
     *stream = created.Detach();
     return S_OK;
-}
-
-// One transfer, shared by the request object and the thread that runs it. Past the deadline the
-// object gives up on it and the thread finishes alone, so that it owns copies of all it needs.
-struct CXmlTransfer
-{
-    enum State { kRunning, kFinished, kAbandoned };
-
-    // What to fetch.
-    CString server;
-    CString object;
-    INTERNET_PORT port = 0;
-    bool secure = false;
-    CString method;
-    CString agent;
-    CString headerLines;
-    ULONGLONG deadline = 0;
-    ULONGLONG maxBytes = 0;
-    // What came back.
-    HRESULT hr = E_FAIL;
-    long status = 0;
-    CString statusText;
-    CString headers;            // without the status line
-    std::string body;
-    ULONGLONG announced = 0;    // the Content-Length, when there is one
-
-    CKernelHandle done;         // set when the transfer has ended in time
-    std::atomic<int> state{kRunning};
-
-    // Runs the transfer on a thread of its own and waits for it until the deadline; false when
-    // it did not end by then (the thread finishes alone). Without a thread it runs here.
-    static bool RunWithinDeadline(const std::shared_ptr<CXmlTransfer>& transfer);
-
-    // The whole transfer; the request is closed by the caller, after the answer is handed on.
-    void Run(CKvInternetRequest& remote);
-
-private:
-    static DWORD WINAPI RunDetached(void* parameter);
-    HRESULT Fetch(CKvInternetRequest& remote);
-    HRESULT ReadBody(CKvInternetRequest& remote);
-};
-
-bool CXmlTransfer::RunWithinDeadline(const std::shared_ptr<CXmlTransfer>& transfer)
-{
-    transfer->done.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    auto holder = std::make_unique<std::shared_ptr<CXmlTransfer>>(transfer);
-    if (!transfer->done || !StartDetachedThread(RunDetached, holder.get())) {
-        CKvInternetRequest remote(true);
-        transfer->Run(remote);
-        return true;
-    }
-    holder.release();
-    return ::WaitForSingleObject(transfer->done, CKvTransferBounds::Wait(INFINITE - 1)) == WAIT_OBJECT_0
-           || transfer->state.exchange(kAbandoned) == kFinished;
-}
-
-DWORD WINAPI CXmlTransfer::RunDetached(void* parameter)
-{
-    std::unique_ptr<std::shared_ptr<CXmlTransfer>> holder(static_cast<std::shared_ptr<CXmlTransfer>*>(parameter));
-    CXmlTransfer& transfer = **holder;
-    {
-        CKvInternetRequest remote(true);
-        transfer.Run(remote);
-        if (transfer.state.exchange(kFinished) != kAbandoned)
-            ::SetEvent(transfer.done);
-    }
-    holder.reset();
-    EndDetachedThread();
-}
-
-void CXmlTransfer::Run(CKvInternetRequest& remote)
-{
-    const CKvTransferBounds bounds(deadline, maxBytes);
-    try {
-        hr = Fetch(remote);
-    } catch (CInternetException* e) {
-        // WinINet's own time-out (12002) gives kXmlTimeoutResult too.
-        hr = CKvTransferBounds::Expired() ? kXmlTimeoutResult : HRESULT_FROM_WIN32(e->m_dwError);
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-        hr = E_FAIL;
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    }
-    if (FAILED(hr))
-        std::string().swap(body);
-}
-
-HRESULT CXmlTransfer::Fetch(CKvInternetRequest& remote)
-{
-    remote.OpenSession(agent);
-    remote.connection.reset(remote.session->GetHttpConnection(server, port));
-    const DWORD flags = kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0);
-    remote.request.reset(remote.connection->OpenRequest(method, object, nullptr, 1, nullptr, nullptr, flags));
-    remote.SetRequestTimeouts();
-    remote.request->SendRequest(headerLines);   // on this thread: the caller waits only until the deadline
-
-    DWORD code = 0;
-    remote.request->QueryInfoStatusCode(code);
-    status = static_cast<long>(code);
-    remote.request->QueryInfo(HTTP_QUERY_STATUS_TEXT, statusText);
-    CString raw;
-    remote.request->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw);
-    const int firstLine = raw.Find(L"\r\n");
-    headers = firstLine < 0 ? CString() : raw.Mid(firstLine + 2);
-    while (headers.Right(4) == L"\r\n\r\n")
-        headers = headers.Left(headers.GetLength() - 2);
-    return ReadBody(remote);
-}
-
-HRESULT CXmlTransfer::ReadBody(CKvInternetRequest& remote)
-{
-    CString length;
-    if (remote.request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length)) {
-        announced = _wcstoui64(length, nullptr, 10);
-        if (announced > maxBytes)
-            return kXmlTooLargeResult;   // before the body
-        body.reserve(static_cast<size_t>(announced));
-    }
-    std::vector<char> buffer(kReadSize);
-    for (;;) {
-        const UINT read = remote.ReadAvailable(buffer.data(), kReadSize);
-        if (read == 0)
-            return S_OK;
-        if (body.size() + read > maxBytes)
-            return kXmlTooLargeResult;
-        body.append(buffer.data(), read);
-    }
 }
 
 } // namespace
@@ -298,7 +162,7 @@ HRESULT CKvXmlHttpRequest::send(VARIANT)
         return E_UNEXPECTED;
     ForgetAnswer();
     m_state = 4;
-    auto transfer = std::make_shared<CXmlTransfer>();
+    auto transfer = std::make_shared<CKvXmlTransfer>();
     DWORD service = AFX_INET_SERVICE_UNK;
     if (!AfxParseURL(m_url, service, transfer->server, transfer->object, transfer->port)
         || (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS))
@@ -316,7 +180,7 @@ HRESULT CKvXmlHttpRequest::send(VARIANT)
     transfer->deadline = ::GetTickCount64() + CKvTransferBounds::Wait(MAXDWORD - 1);
     transfer->maxBytes = CKvTransferBounds::MaxBytes();
 
-    if (!CXmlTransfer::RunWithinDeadline(transfer))
+    if (!CKvXmlTransfer::RunWithinDeadline(transfer))
         return kXmlTimeoutResult;
     if (transfer->announced > transfer->maxBytes)
         BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of %I64u bytes refused: more than %I64u", transfer->announced,

@@ -166,7 +166,7 @@ TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)
     EXPECT_EQ(hr, kXmlTimeoutResult);
     ExpectBounded(hr);
     EXPECT_GE(took, kTimeoutMs - 100);
-    EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within 1500 ms"));
+    EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within " + std::to_wstring(kTimeoutMs) + L" ms"));
 }
 
 // ---------------------------------------------------------------------------------------------
