@@ -26,8 +26,25 @@ bool CKvXmlTransfer::RunWithinDeadline(const std::shared_ptr<CKvXmlTransfer>& tr
         return true;
     }
     holder.release();
-    return ::WaitForSingleObject(transfer->m_done, CKvTransferBounds::Wait(INFINITE - 1)) == WAIT_OBJECT_0
-           || transfer->m_state.exchange(kAbandoned) == kFinished;
+    return transfer->WaitForEnd() || transfer->m_state.exchange(kAbandoned) == kFinished;
+}
+
+bool CKvXmlTransfer::WaitForEnd() const
+{
+    // The caller's windows keep being drawn and messages sent to them answered meanwhile; posted
+    // messages and input stay queued, so that nothing new starts on the waiting thread.
+    for (;;) {
+        const DWORD wait = CKvTransferBounds::Wait(INFINITE - 1);
+        const HANDLE done = m_done;
+        const DWORD woken = ::MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_SENDMESSAGE | QS_PAINT);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return false;   // the deadline, or a failed wait
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
+            ::DispatchMessageW(&msg);
+    }
 }
 
 DWORD WINAPI CKvXmlTransfer::RunDetached(void* parameter)

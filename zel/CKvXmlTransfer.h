@@ -42,6 +42,8 @@ private:
     // The whole transfer; the request is closed by the caller, after the answer is handed on.
     void Run(CKvInternetRequest& remote);
     static DWORD WINAPI RunDetached(void* parameter);
+    // Until the transfer has ended (true) or the deadline has passed (false).
+    bool WaitForEnd() const;
     HRESULT Fetch(CKvInternetRequest& remote);
     HRESULT ReadBody(CKvInternetRequest& remote);
 

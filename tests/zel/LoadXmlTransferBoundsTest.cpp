@@ -3,6 +3,7 @@
 // the answer bound, and leaves no file behind.
 #include "ShapedAnswerServer.h"   // winsock2.h before windows.h
 #include "XmlRequestTestSupport.h"
+#include "support/MessageOnlyWindow.h"
 #include "zel/KvGlobal.h"
 
 #include <psapi.h>
@@ -167,6 +168,37 @@ TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)
     ExpectBounded(hr);
     EXPECT_GE(took, kTimeoutMs - 100);
     EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within " + std::to_wstring(kTimeoutMs) + L" ms"));
+}
+
+LRESULT CALLBACK AnsweringWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return message == WM_APP ? 42 : ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(LoadXmlTransferBoundsTest, WhileARequestWaitsMessagesSentToTheCallersWindowsAreAnswered)
+{
+    const HWND window = CreateMessageOnlyWindow(L"KvTransferBoundsTest", AnsweringWindowProc);
+    if (window == nullptr)
+        GTEST_SKIP() << "no window without a display";
+
+    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
+    drip.dripMs = 50;
+    ShapedAnswerServer server({drip});
+    ULONGLONG answeredAfter = 0;
+    LRESULT answer = 0;
+    std::thread sender([&] {
+        ::Sleep(300);
+        const ULONGLONG start = ::GetTickCount64();
+        DWORD_PTR result = 0;
+        if (::SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_BLOCK, 5000, &result))
+            answer = static_cast<LRESULT>(result);
+        answeredAfter = ::GetTickCount64() - start;
+    });
+    EXPECT_EQ(Fetch(server, L"waiting.xml"), kXmlTimeoutResult);
+    sender.join();
+    ::DestroyWindow(window);
+    EXPECT_EQ(answer, 42);
+    EXPECT_LT(answeredAfter, 500u);   // not only once the request had ended
 }
 
 // ---------------------------------------------------------------------------------------------
