@@ -40,36 +40,123 @@ DWORD WINAPI CloseAbandoned(void* parameter)
     EndDetachedThread();
 }
 
-// A send running on a thread of its own, and who closes the handles when it ends late.
-struct CPendingSend
-{
-    enum State { kRunning, kFinished, kAbandoned };
+} // namespace
 
-    CHandleTriple handles = {};
-    CString headers;
-    CKernelHandle done;         // set when the send has ended in time
-    std::atomic<int> state{kRunning};
-    BOOL sent = FALSE;
+// The thread that makes a request's blocking WinINet calls, one at a time; the caller waits for
+// each until the deadline. Past it the caller gives up on the request, and the thread closes the
+// handles when WinINet lets it go, and ends.
+class CKvInternetRequest::CBlockingCaller
+{
+public:
+    enum Call { kSend, kQueryAvailable, kQuit };
+
+    // A thread for the calls; NULL when none can be had.
+    static std::shared_ptr<CBlockingCaller> Start();
+
+    // The call on the handles (request first); false when the deadline passed before it ended:
+    // the handles are the thread's then.
+    bool Make(Call call, const CHandleTriple& handles);
+    void Quit();
+
+    CString headers;            // of kSend
+    BOOL ok = FALSE;
     DWORD error = 0;
+    DWORD available = 0;        // of kQueryAvailable
+
+private:
+    enum State { kIdle, kBusy, kAbandoned };
+    static DWORD WINAPI Serve(void* parameter);
+
+    Call m_call = kQuit;
+    CHandleTriple m_handles = {};
+    CKernelHandle m_requested;  // auto-reset
+    CKernelHandle m_done;       // auto-reset
+    std::atomic<int> m_state{kIdle};
 };
 
-DWORD WINAPI SendPending(void* parameter)
+std::shared_ptr<CKvInternetRequest::CBlockingCaller> CKvInternetRequest::CBlockingCaller::Start()
 {
-    std::unique_ptr<std::shared_ptr<CPendingSend>> holder(static_cast<std::shared_ptr<CPendingSend>*>(parameter));
-    CPendingSend& pending = **holder;
-    const LPCWSTR headers = pending.headers.IsEmpty() ? nullptr : pending.headers.GetString();
-    pending.sent = ::HttpSendRequestW(pending.handles[0], headers, static_cast<DWORD>(pending.headers.GetLength()),
-                                      nullptr, 0);
-    pending.error = pending.sent ? 0 : ::GetLastError();
-    if (pending.state.exchange(CPendingSend::kFinished) == CPendingSend::kAbandoned)
-        CloseAll(pending.handles);   // the caller has given up on the request
-    else
-        ::SetEvent(pending.done);
+    auto caller = std::make_shared<CBlockingCaller>();
+    caller->m_requested.Attach(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    caller->m_done.Attach(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!caller->m_requested || !caller->m_done)
+        return nullptr;
+    auto holder = std::make_unique<std::shared_ptr<CBlockingCaller>>(caller);
+    if (!StartDetachedThread(Serve, holder.get()))
+        return nullptr;
+    holder.release();
+    return caller;
+}
+
+bool CKvInternetRequest::CBlockingCaller::Make(Call call, const CHandleTriple& handles)
+{
+    m_call = call;
+    m_handles = handles;
+    m_state = kBusy;
+    ::SetEvent(m_requested);
+    if (::WaitForSingleObject(m_done, CKvTransferBounds::Wait(INFINITE - 1)) == WAIT_OBJECT_0)
+        return true;
+    if (m_state.exchange(kAbandoned) == kBusy)
+        return false;
+    // It ended just now: its signal is on the way and must not end the next wait.
+    m_state = kIdle;
+    ::WaitForSingleObject(m_done, INFINITE);
+    return true;
+}
+
+void CKvInternetRequest::CBlockingCaller::Quit()
+{
+    m_call = kQuit;
+    ::SetEvent(m_requested);
+}
+
+DWORD WINAPI CKvInternetRequest::CBlockingCaller::Serve(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<CBlockingCaller>> holder(static_cast<std::shared_ptr<CBlockingCaller>*>(parameter));
+    CBlockingCaller& caller = **holder;
+    while (::WaitForSingleObject(caller.m_requested, INFINITE) == WAIT_OBJECT_0 && caller.m_call != kQuit) {
+        if (caller.m_call == kSend) {
+            const LPCWSTR headers = caller.headers.IsEmpty() ? nullptr : caller.headers.GetString();
+            caller.ok = ::HttpSendRequestW(caller.m_handles[0], headers, static_cast<DWORD>(caller.headers.GetLength()),
+                                           nullptr, 0);
+        } else {
+            caller.ok = ::InternetQueryDataAvailable(caller.m_handles[0], &caller.available, 0, 0);
+        }
+        caller.error = caller.ok ? 0 : ::GetLastError();
+        if (caller.m_state.exchange(kIdle) == kAbandoned) {
+            CloseAll(caller.m_handles);   // the caller has given up on the request
+            break;
+        }
+        ::SetEvent(caller.m_done);
+    }
     holder.reset();
     EndDetachedThread();
 }
 
-} // namespace
+CKvInternetRequest::CKvInternetRequest(bool abandonUnread) : m_abandonUnread(abandonUnread) {}
+
+CKvInternetRequest::~CKvInternetRequest()
+{
+    Finish();
+}
+
+bool CKvInternetRequest::Call(int call)
+{
+    if (!CKvTransferBounds::Active())
+        return false;
+    if (!m_caller)
+        m_caller = CBlockingCaller::Start();
+    if (!m_caller)
+        return false;
+    if (!m_caller->Make(static_cast<CBlockingCaller::Call>(call), {*request, *connection, *session})) {
+        m_caller.reset();   // it ends by itself after closing the handles
+        DetachAll();
+        AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
+    }
+    if (!m_caller->ok)
+        AfxThrowInternetException(1, m_caller->error);
+    return true;
+}
 
 CHandleTriple CKvInternetRequest::DetachAll()
 {
@@ -92,25 +179,14 @@ void CKvInternetRequest::Abandon()
 
 void CKvInternetRequest::Send(const CString& headers)
 {
-    auto pending = std::make_shared<CPendingSend>();
-    if (CKvTransferBounds::Active())
-        pending->done.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    auto holder = std::make_unique<std::shared_ptr<CPendingSend>>(pending);
-    pending->handles = {*request, *connection, *session};
-    pending->headers = headers;
-    if (!pending->done || !StartDetachedThread(SendPending, holder.get())) {
+    if (m_caller || CKvTransferBounds::Active()) {
+        if (!m_caller)
+            m_caller = CBlockingCaller::Start();
+        if (m_caller)
+            m_caller->headers = headers;
+    }
+    if (!Call(CBlockingCaller::kSend))
         request->SendRequest(headers);   // no deadline, or no thread: here and now
-        return;
-    }
-    holder.release();
-    const DWORD wait = CKvTransferBounds::Wait(INFINITE - 1);
-    if (::WaitForSingleObject(pending->done, wait) != WAIT_OBJECT_0
-        && pending->state.exchange(CPendingSend::kAbandoned) == CPendingSend::kRunning) {
-        DetachAll();   // the send's thread closes them when WinINet lets it go
-        AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
-    }
-    if (!pending->sent)
-        AfxThrowInternetException(1, pending->error);
 }
 
 void CKvInternetRequest::Finish()
@@ -123,6 +199,9 @@ void CKvInternetRequest::Finish()
 
 void CKvInternetRequest::Close()
 {
+    if (m_caller)
+        m_caller->Quit();
+    m_caller.reset();
     if (request)
         request->Close();
     request.reset();
@@ -155,11 +234,17 @@ UINT CKvInternetRequest::ReadAvailable(void* buffer, UINT size)
     // every wait within the deadline, also when the server sends a byte at a time.
     request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, WaitOrThrow());
     DWORD available = 0;
-    if (!::InternetQueryDataAvailable(*request, &available, 0, 0)) {
+    try {
+        if (Call(CBlockingCaller::kQueryAvailable))
+            available = m_caller->available;
+        else if (!::InternetQueryDataAvailable(*request, &available, 0, 0))
+            AfxThrowInternetException(1);
+    } catch (CInternetException* e) {
         // A wait that the deadline cut short ended in the deadline (some WinINets report the
         // time-out as a broken connection).
-        const DWORD error = ::GetLastError();
-        AfxThrowInternetException(1, CKvTransferBounds::Expired() ? ERROR_INTERNET_TIMEOUT : error);
+        if (CKvTransferBounds::Expired())
+            e->m_dwError = ERROR_INTERNET_TIMEOUT;
+        throw;
     }
     if (available == 0) {
         m_answerEnded = true;

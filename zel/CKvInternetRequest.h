@@ -11,10 +11,10 @@ class CKvInternetRequest
 public:
     // With abandonUnread, a request whose answer was not read to its end is abandoned (below)
     // instead of closed, by Finish and on destruction.
-    explicit CKvInternetRequest(bool abandonUnread = false) : m_abandonUnread(abandonUnread) {}
+    explicit CKvInternetRequest(bool abandonUnread = false);
     CKvInternetRequest(const CKvInternetRequest&) = delete;
     CKvInternetRequest& operator=(const CKvInternetRequest&) = delete;
-    ~CKvInternetRequest() { Finish(); }
+    ~CKvInternetRequest();
 
     void Close();
     void Finish();
@@ -26,10 +26,11 @@ public:
     void Abandon();
 
     // Sends the request with the header lines. Within a transfer's deadline (CKvTransferBounds.h)
-    // the send runs on a thread of its own, since WinINet's time-outs hold for each read, not
-    // for a connection that is never made or headers dripped a byte at a time: past the deadline
-    // the request is left to that thread, which closes it when WinINet returns, and the send
-    // throws ERROR_INTERNET_TIMEOUT. Failures throw CInternetException*.
+    // this and the waits of ReadAvailable run on a thread of the request's own, since WinINet's
+    // time-outs hold for each read, not for a connection that is never made or a line dripped a
+    // byte at a time: past the deadline the request is left to that thread, which closes it when
+    // WinINet returns, and the call throws ERROR_INTERNET_TIMEOUT. Failures throw
+    // CInternetException*.
     void Send(const CString& headers);
 
     // A session with the given agent and the configured connect time-out and retries.
@@ -49,8 +50,15 @@ public:
     std::unique_ptr<CHttpFile> request;
 
 private:
+    class CBlockingCaller;
+
+    // The call (a CBlockingCaller::Call) on the request's thread within the deadline; false
+    // without a deadline or a thread, when the caller makes it itself.
+    bool Call(int call);
     // The handles, request first, now the caller's; the objects closed.
     std::array<HINTERNET, 3> DetachAll();
+
+    std::shared_ptr<CBlockingCaller> m_caller;
 
     bool m_abandonUnread;
     bool m_answerEnded = false;     // ReadAvailable reached the answer's end

@@ -145,14 +145,20 @@ TEST_F(LoadXmlTransferBoundsTest, AnAnswerWithinTheBoundIsReadInEveryFraming)
     }
 }
 
+// A line that never ends: the headers', or a chunk size.
+Shape LineDripped(bool headers)
+{
+    Shape shape = ShapedAnswerServer::Document(200, headers ? Framing::Length : Framing::Chunked);
+    shape.dripMs = 20;
+    shape.dripHeaders = headers;
+    shape.dripChunkSize = !headers;
+    return shape;
+}
+
 TEST_F(LoadXmlTransferBoundsTest, LinesDrippedWithoutEndEndAtTheDeadline)
 {
     for (bool headers : {true, false}) {
-        Shape drip = ShapedAnswerServer::Document(200, headers ? Framing::Length : Framing::Chunked);
-        drip.dripMs = 20;
-        drip.dripHeaders = headers;
-        drip.dripChunkSize = !headers;
-        ShapedAnswerServer server({drip});
+        ShapedAnswerServer server({LineDripped(headers)});
         const HRESULT hr = Fetch(server, headers ? L"headers.xml" : L"chunk-size.xml");
         ExpectBounded(hr);
     }
@@ -240,6 +246,8 @@ const FallbackCase kFallbackCases[] = {
     {"LargeAnnounced", ShapedAnswerServer::Document(300000000, Framing::Length)},
     {"LargeUnannounced", ShapedAnswerServer::Document(300000000, Framing::Close)},
     {"LargeChunked", ShapedAnswerServer::Document(300000000, Framing::Chunked)},
+    {"HeadersDripped", LineDripped(true)},
+    {"ChunkSizeDripped", LineDripped(false)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoadXmlFallbackBoundsTest, ::testing::ValuesIn(kFallbackCases),
