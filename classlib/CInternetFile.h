@@ -35,6 +35,8 @@ public:
 
     DWORD_PTR GetContext() const { return m_dwContext; }
     operator HINTERNET() const { return m_hInternetFile; }
+    // The handle becomes the caller's to close; the object is closed.
+    HINTERNET Detach() noexcept { return m_hInternetFile.Detach(); }
 
 protected:
     // Owns file, a WinINet handle from OpenURL or HttpOpenRequest, once constructed; when the

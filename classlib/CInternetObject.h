@@ -32,6 +32,8 @@ public:
 
     DWORD_PTR GetContext() const { return m_dwContext; }
     operator HINTERNET() const { return m_hInternet; }
+    // The handle becomes the caller's to close; the object is closed.
+    HINTERNET Detach() noexcept { return m_hInternet.Detach(); }
 
 protected:
     // The derived constructor attaches the handle.

@@ -179,10 +179,11 @@ class Service:
                           for headers, name, fname, _ in parts]})
         return self.ok("<photoid>%s</photoid>" % photo_id)
 
-    def take_fault(self, path):
+    def take_fault(self, path, query=""):
         with self.lock:
             for fault in self.faults:
-                if path.startswith(fault["path"]) and fault["count"] != 0:
+                if (path.startswith(fault["path"]) and fault.get("query", "") in query
+                        and fault["count"] != 0):
                     if fault["count"] > 0:
                         fault["count"] -= 1
                     return dict(fault)
@@ -332,7 +333,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.control(parsed)
         body = self.read_body()
         entry = self.record(body)
-        if self.apply_fault(parsed.path):
+        if self.apply_fault(parsed.path, parsed.query):
             return
         params = dict(entry["params"])
         service = self.server.service
@@ -381,10 +382,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(400, "Bad upload: %s\n" % error, "text/plain; charset=utf-8")
         return self.send(200, service.upload(parts))
 
-    def apply_fault(self, path):
+    def apply_fault(self, path, query):
         """Injected faults: refuse (close at once), drop (close after the request), delay, fail,
         or answer with a canned body."""
-        fault = self.server.service.take_fault(path)
+        fault = self.server.service.take_fault(path, query)
         if not fault:
             return False
         action = fault["action"]
@@ -425,6 +426,7 @@ class Handler(BaseHTTPRequestHandler):
            /control/auto?on=1      authorise every new frob at once
            /control/fault          POST a JSON fault: {"path": "/services/rest", "action":
                                    "refuse|drop|delay|fail|answer", "count": 1, "delay_ms": 0,
+                                   "query": "text the query must contain",
                                    "status": 500, "body": "...", "type": "...", "headers": []}
            /control/uploads        the uploads received, as JSON: fields, part order and headers,
                                    file name, size and MD5 of the photo

@@ -90,10 +90,12 @@ public:
 
     // XML requests (KvHttpFile_Xml.cpp) -------------------------------------------------------
     // Transfer flags: 0x1 the online check may show its messages, 0x2 check first that the
-    // computer is online. A GET through XMLHTTP; on success *out holds the caller's document,
-    // on failure *out is left alone. Redirects the component hands back are followed, at most
-    // kMaxRedirects in a row. The whole request ends within the Internet time-out (KvXmlLimits.h),
-    // with kXmlTimeoutResult and a log line when it does not.
+    // computer is online. A GET through an XMLHTTP request object (SetXmlHttpSource); on success
+    // *out holds the caller's document, on failure *out is left alone. Redirects the object
+    // hands back are followed, at most kMaxRedirects in a row. The whole request, its fallback
+    // download included, ends within the Internet time-out (KvXmlLimits.h), with
+    // kXmlTimeoutResult and a log line when it does not; its WinINet requests keep the same
+    // deadline and answer bound (CKvTransferBounds.h) and write nothing to the Internet cache.
     HRESULT LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags);
     // The module's request headers on an opened request; nothing for NULL.
     void SetRequestHeaders(IXMLHTTPRequest* request, BOOL sendIfModifiedSince);
@@ -119,7 +121,8 @@ public:
     static constexpr DWORD kFlagCheckOnline = 0x2;
 
     // Where LoadXML gets its request object; tests hand in their own. NULL restores the
-    // default (the ProgIDs of "xmlname_xmlhttp"). Returns the previous source.
+    // default, the module's own bounded request (CKvXmlHttpRequest.h). Returns the previous
+    // source.
     using XmlHttpSource = HRESULT (*)(CComPtr<IXMLHTTPRequest>& request);
     static XmlHttpSource SetXmlHttpSource(XmlHttpSource source);
 
@@ -161,7 +164,10 @@ public:
     // Fetches the URL into folder + file name (the name given, else the URL's, cleaned to a
     // plain name, else "Temp.tmp"); a partial file of a known remote size is continued with a
     // byte range. Empty URL or folder: the previous transfer's. *fileName receives the full path
-    // once the download has named it. Flags as for LoadXML.
+    // once the download has named it. Flags as for LoadXML. Within a transfer's bounds
+    // (CKvTransferBounds.h) it ends by the deadline and refuses an answer past the byte bound
+    // (HRESULT_FROM_WIN32 (ERROR_FILE_TOO_LARGE)), announced or not. Nothing goes to the Internet
+    // cache.
     HRESULT Download(CString& url, CString& folder, BOOL deleteFirst, CString* fileName, DWORD flags);
     // Size and times of the remote file by a GET; with codes and values also the answer's
     // headers for those WinINet query codes.
@@ -216,6 +222,7 @@ private:
     HRESULT RequestDownload(CDownloadJob& job);
     HRESULT StartAfresh(CDownloadJob& job);
     HRESULT ReceiveDownload(CDownloadJob& job);
+    static HRESULT RefuseLargeDownload(ULONGLONG size);
     void Init();
     HRESULT PostFileHop(const CString& url, const CString& filePath, IStream** answer, BOOL multipart,
                         const CString& contentType, DWORD flags, int hop);

@@ -11,6 +11,7 @@
 #include "zel/CKvDateParser.h"
 #include "zel/CKvInternetRequest.h"
 #include "zel/CKvNetworkStatistics.h"
+#include "zel/CKvTransferBounds.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
@@ -20,10 +21,17 @@ namespace {
 
 constexpr LPCWSTR kDefaultFileName = L"Temp.tmp";
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
+// The addresses and answers of this module's requests carry the user's token and frob: none of
+// them is written to the Internet cache.
+constexpr DWORD kNoCacheFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+// HRESULT_FROM_WIN32 (ERROR_FILE_TOO_LARGE): an answer larger than the transfer may take.
+constexpr HRESULT kTooLargeResult = static_cast<HRESULT>(0x800700DF);
 
 // The WinINet objects of one query or download.
 struct CRemoteHandles : CKvInternetRequest
 {
+    CRemoteHandles() : CKvInternetRequest(true) {}
+
     // A GET on its own request handle, so that the send and receive time-outs hold for the
     // answer's headers and body alike (a stalled server ends the transfer). FALSE for a URL
     // that is not http or https. WinINet failures throw.
@@ -34,23 +42,24 @@ struct CRemoteHandles : CKvInternetRequest
             return false;
         if (parts.IsHttps())
             flags |= INTERNET_FLAG_SECURE;
+        flags |= kNoCacheFlags;
         connection.reset(session->GetHttpConnection(parts.server, parts.port));
         request.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, parts.object, nullptr, 1, nullptr, nullptr,
                                               flags | INTERNET_FLAG_EXISTING_CONNECT));
         SetRequestTimeouts();
-        request->SendRequest(headers);
+        Send(headers);
         return true;
     }
 };
 
 // The size of an answer without "Content-Length", read through and dropped; 0 when it is
 // larger than the bound (the size stays unknown rather than the whole body being fetched).
-ULONGLONG MeasureAnswer(CHttpFile& request)
+ULONGLONG MeasureAnswer(CKvInternetRequest& remote)
 {
     std::vector<BYTE> buffer(static_cast<size_t>(GetTransferBufferSize()), 0);
     ULONGLONG total = 0;
     while (total <= CKvHttpFile::kMaxSizeProbe) {
-        const UINT read = request.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+        const UINT read = remote.ReadAvailable(buffer.data(), static_cast<UINT>(buffer.size()));
         if (read == 0)
             return total;
         total += read;
@@ -59,15 +68,16 @@ ULONGLONG MeasureAnswer(CHttpFile& request)
 }
 
 // The status record from the answer's headers; FALSE when the answer has no status.
-bool FillRemoteStatus(CHttpFile& request, CFileStatus& status, bool measure)
+bool FillRemoteStatus(CKvInternetRequest& remote, CFileStatus& status, bool measure)
 {
+    CHttpFile& request = *remote.request;
     if (!request.GetStatus(status))
         return false;
     CString value;
     if (status.m_size == 0 && request.QueryInfo(HTTP_QUERY_CONTENT_LENGTH, value))
         status.m_size = _wcstoui64(value, nullptr, 10);
     if (status.m_size == 0 && measure)
-        status.m_size = MeasureAnswer(request);
+        status.m_size = MeasureAnswer(remote);
     FILETIME modified = {};
     if (status.m_ctime.GetTime() == 0 && request.QueryInfo(HTTP_QUERY_LAST_MODIFIED, value)
         && ParseDateString(value, &modified)) {
@@ -225,7 +235,7 @@ CString CKvHttpFile::PrepareDownload(CDownloadJob& job, const CString& url, cons
 HRESULT CKvHttpFile::EndDownload(CDownloadJob& job, HRESULT hr, CString* fileName)
 {
     job.file.Abort();
-    job.remote.Close();
+    job.remote.Finish();
     job.find.Close();
     if (fileName)
         *fileName = job.path;
@@ -275,6 +285,8 @@ HRESULT CKvHttpFile::RequestDownload(CDownloadJob& job)
             return S_OK;   // complete: nothing to fetch
     }
 
+    if (state.m_nBytesTotal > CKvTransferBounds::MaxBytes())
+        return RefuseLargeDownload(state.m_nBytesTotal);
     const bool resume = state.m_nBytesDone > 0 && state.m_nBytesDone < state.m_nBytesTotal && job.urlGiven;
     CString range;
     if (resume)
@@ -319,6 +331,15 @@ HRESULT CKvHttpFile::RequestDownload(CDownloadJob& job)
     return FAILED(hr) ? hr : ReceiveDownload(job);
 }
 
+HRESULT CKvHttpFile::RefuseLargeDownload(ULONGLONG size)
+{
+    CString line;
+    line.Format(L"CKvHttpFile::Download: %I64u bytes or more refused: more than %I64u", size,
+                CKvTransferBounds::MaxBytes());
+    LOG_WRITE(line);
+    return kTooLargeResult;
+}
+
 // The local file emptied and the counters with it.
 HRESULT CKvHttpFile::StartAfresh(CDownloadJob& job)
 {
@@ -340,11 +361,16 @@ HRESULT CKvHttpFile::ReceiveDownload(CDownloadJob& job)
 {
     CTransferState& state = m_TransferState;
     job.statistics.Start(state.m_nBytesTotal);
-    CHttpFile& answer = *job.remote.request;
+    const ULONGLONG limit = CKvTransferBounds::MaxBytes();
+    CString length;
+    if (job.remote.request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length) && _wcstoui64(length, nullptr, 10) > limit)
+        return RefuseLargeDownload(_wcstoui64(length, nullptr, 10));
     for (;;) {
-        const UINT read = answer.Read(job.buffer.data(), static_cast<UINT>(job.buffer.size()));
+        const UINT read = job.remote.ReadAvailable(job.buffer.data(), static_cast<UINT>(job.buffer.size()));
         if (read == 0)
             return S_OK;
+        if (state.m_nBytesDone + read > limit)
+            return RefuseLargeDownload(state.m_nBytesDone + read);
         job.file.Write(job.buffer.data(), read);
         state.m_nBytesDone += read;
         if (state.m_nBytesTotal == 0)
@@ -376,7 +402,7 @@ HRESULT CKvHttpFile::QueryRemoteFileStatus(CString& url, CFileStatus* status, CD
         DWORD code = 0;
         if (!remote.request->QueryInfoStatusCode(code) || code >= 300)
             return E_FAIL;
-        if (!FillRemoteStatus(*remote.request, *status, true))
+        if (!FillRemoteStatus(remote, *status, true))
             return E_FAIL;
         if (m_TransferState.m_RemoteStatus.m_size != 0)
             m_TransferState.m_nBytesTotal = m_TransferState.m_RemoteStatus.m_size;
@@ -409,7 +435,7 @@ HRESULT CKvHttpFile::QueryRemoteInfo(CString& url, CFileStatus* status, CStringA
         DWORD code = 0;
         if (!remote.request->QueryInfoStatusCode(code) || code >= 400)
             return E_FAIL;   // redirects pass, so that their headers can be read
-        if (!FillRemoteStatus(*remote.request, *status, false))
+        if (!FillRemoteStatus(remote, *status, false))
             return E_FAIL;
         CString raw;
         if (lines && remote.request->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw))

@@ -15,10 +15,10 @@
 #include "logging/basic_log.h"
 #include "res/resource.h"
 #include "zel/CFile64.h"
-#include "zel/CKvDeadline.h"
 #include "zel/CKvInternetRequest.h"
 #include "zel/CKvMemoryStream.h"
 #include "zel/CKvNetworkStatistics.h"
+#include "zel/CKvTransferBounds.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSettings.h"
@@ -107,7 +107,7 @@ class CKvHttpFile::CUploadRequest : public CKvInternetRequest
 public:
     ~CUploadRequest()
     {
-        Close();
+        Finish();
         file.Abort();
     }
 
@@ -115,8 +115,8 @@ public:
     ULONGLONG fileSize = 0;
     CComPtr<IStream> answer;
     IStream** out = nullptr;
-    // From the end of the body on, the whole answer has the time-out.
-    std::optional<CKvDeadline> answerDeadline;
+    // From the end of the body on, the whole answer has the time-out and the answer bound.
+    std::optional<CKvTransferBounds> answerBounds;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -251,18 +251,19 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
             return hr;
 
         // Every wait for the answer is for what is left of its time-out, so that a server that
-        // drips cannot stretch it read by read.
-        upload.answerDeadline.emplace(static_cast<DWORD>(GetTransferTimeout()));
-        upload.SetReceiveTimeout(upload.answerDeadline->TimeLeft());
+        // drips, also its headers, cannot stretch it read by read.
+        upload.answerBounds.emplace(::GetTickCount64() + static_cast<DWORD>(GetTransferTimeout()),
+                                    GetXmlLimits().maxAnswerBytes);
+        upload.SetReceiveTimeout(CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout())));
         upload.SetStage(CKvInternetRequest::Stage::Receiving);
-        upload.request->EndRequest(0, nullptr, 1);
+        upload.EndRequest();
         DWORD status = 0;
         if (!upload.request->QueryInfoStatusCode(status))
             return E_FAIL;
         return HandleUploadAnswer(upload, url, status, flags, redirect);
     } catch (...) {
         KvTransferResultOfCaughtException({E_FAIL, L"PostFile: %s\n"});
-        if (upload.answerDeadline && upload.answerDeadline->HasPassed()) {
+        if (upload.answerBounds && CKvTransferBounds::Expired()) {
             redirect.Empty();
             return LogAnswerTimeout(url);
         }
@@ -387,12 +388,9 @@ ULONGLONG AnnouncedLength(const CHttpFile& request)
 
 // The whole answer into a new memory stream, left after its last byte: before the deadline,
 // and no larger than the answer bound, which an announced length meets before a byte is read.
-// Each read takes only what has arrived: a read for more waits until it is there, so that a
-// server that drips would never let it time out.
-HRESULT ReadAnswer(CKvInternetRequest& upload, const CKvDeadline& deadline, size_t bufferSize,
-                   CComPtr<IStream>& stream)
+HRESULT ReadAnswer(CKvInternetRequest& upload, size_t bufferSize, CComPtr<IStream>& stream)
 {
-    const ULONGLONG bound = GetXmlLimits().maxAnswerBytes;
+    const ULONGLONG bound = CKvTransferBounds::MaxBytes();
     const ULONGLONG announced = AnnouncedLength(*upload.request);
     if (announced > bound)
         return RefuseLargeAnswer(L"PostFile: an answer of %I64u bytes refused\n", announced);
@@ -402,27 +400,20 @@ HRESULT ReadAnswer(CKvInternetRequest& upload, const CKvDeadline& deadline, size
         return hr;
     std::vector<BYTE> buffer(bufferSize, 0);
     ULONGLONG total = 0;
-    for (;;) {
-        const DWORD left = deadline.TimeLeft();
-        if (left == 0)
-            return kXmlTimeoutResult;
-        upload.SetReceiveTimeout(left);
-        DWORD available = 0;
-        if (!::InternetQueryDataAvailable(*upload.request, &available, 0, 0))
-            return deadline.HasPassed() ? kXmlTimeoutResult
-                                        : CKvHttpFile::FailureOr(HRESULT_FROM_WIN32(::GetLastError()), E_FAIL);
-        if (available == 0)
-            break;
-        const UINT read = upload.request->Read(buffer.data(),
-                                               static_cast<UINT>(std::min<ULONGLONG>(available, buffer.size())));
-        if (read == 0)
-            break;
-        total += read;
-        if (total > bound)
-            return RefuseLargeAnswer(L"PostFile: an answer of more than %I64u bytes refused\n", bound);
-        hr = answer.Write(buffer.data(), read);
-        if (FAILED(hr))
-            return hr;
+    try {
+        while (const UINT read = upload.ReadAvailable(buffer.data(), static_cast<UINT>(buffer.size()))) {
+            total += read;
+            if (total > bound)
+                return RefuseLargeAnswer(L"PostFile: an answer of more than %I64u bytes refused\n", bound);
+            hr = answer.Write(buffer.data(), read);
+            if (FAILED(hr))
+                return hr;
+        }
+    } catch (CInternetException* e) {
+        const DWORD error = e->m_dwError;
+        e->Delete();
+        return error == ERROR_INTERNET_TIMEOUT ? kXmlTimeoutResult
+                                               : CKvHttpFile::FailureOr(HRESULT_FROM_WIN32(error), E_FAIL);
     }
     upload.SetStage(CKvInternetRequest::Stage::Done);
     return answer.Finish(stream);
@@ -484,8 +475,7 @@ bool IsRedirectStatus(DWORD status)
 HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
                                         CString& redirect)
 {
-    const HRESULT hr = ReadAnswer(upload, *upload.answerDeadline, static_cast<size_t>(GetTransferBufferSize()),
-                                  upload.answer);
+    const HRESULT hr = ReadAnswer(upload, static_cast<size_t>(GetTransferBufferSize()), upload.answer);
     if (hr == kXmlTimeoutResult)
         return LogAnswerTimeout(url);
     if (FAILED(hr))

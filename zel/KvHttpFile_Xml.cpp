@@ -11,7 +11,8 @@
 #include "app/CKvZELException.h"
 #include "app/KvLanguage.h"
 #include "logging/basic_log.h"
-#include "zel/KvComCreate.h"
+#include "zel/CKvTransferBounds.h"
+#include "zel/CKvXmlHttpRequest.h"
 #include "zel/KvGlobal.h"
 #include "zel/KvLoginDlg.h"
 #include "zel/KvSystemManager.h"
@@ -30,9 +31,11 @@ constexpr LPCWSTR kHeaderOrder[] = {
     L"X-KRV-Version",     L"X-KRV-Language", L"X-KRV-User-Agent",
 };
 
+// The module's own request object: the system's component takes a large answer whole before
+// the caller gets a turn, so that no bound of its could hold.
 HRESULT CreateXmlHttpRequest(CComPtr<IXMLHTTPRequest>& request)
 {
-    return CoCreateCOMObject(request, GetXmlHttpProgIds());
+    return CKvXmlHttpRequest::Create(request);
 }
 
 CKvHttpFile::XmlHttpSource g_pfnXmlHttpSource = CreateXmlHttpRequest;
@@ -203,8 +206,12 @@ HRESULT TransferFailure(IXMLHTTPRequest* request)
 
 HRESULT CKvHttpFile::LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags)
 {
-    // One bound for the whole request: redirects, priming and the fallback included.
-    return LoadXmlHop(url, out, flags, kMaxRedirects, ::GetTickCount64() + GetXmlLimits().timeoutMs);
+    // One bound for the whole request: redirects, priming and the fallback included, and for
+    // every WinINet request made on its behalf.
+    const KvXmlLimits limits = GetXmlLimits();
+    const ULONGLONG deadline = ::GetTickCount64() + limits.timeoutMs;
+    const CKvTransferBounds bounds(deadline, limits.maxAnswerBytes);
+    return LoadXmlHop(url, out, flags, kMaxRedirects, deadline);
 }
 
 HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft,
@@ -255,6 +262,8 @@ HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url
     VARIANT noBody;
     ::VariantInit(&noBody);
     hr = request->send(noBody);
+    if (hr == kXmlTimeoutResult)
+        return LogTimeout(url, L"send");
     if (FAILED(hr))
         return hr;
     hr = WaitForAnswer(request, url, deadline);
@@ -351,11 +360,14 @@ HRESULT CKvHttpFile::LoadXmlFallback(const CString& url, ULONGLONG deadline, CCo
     CString target(url);
     CString path;
     HRESULT hr = Download(target, folder, TRUE, &path, kFlagShowMessages | kFlagCheckOnline);
-    if (FAILED(hr))
-        return hr;
-    if (path.IsEmpty())
-        return E_FAIL;
-    return LoadXmlFromFile(path, &document);
+    if (SUCCEEDED(hr))
+        hr = path.IsEmpty() ? E_FAIL : LoadXmlFromFile(path, &document);
+    // A copy that did not become the document is of no use, and may hold a token.
+    if (FAILED(hr) && !path.IsEmpty())
+        ::DeleteFileW(path);
+    if (FAILED(hr) && CKvTransferBounds::Expired())
+        return LogTimeout(url, L"fallback");
+    return hr;
 }
 
 HRESULT CKvHttpFile::FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft,

@@ -122,10 +122,10 @@ TEST_F(LoadXmlHeaderTest, AComponentThatKeepsTheOrderDeliversTheHeadersAsSet)
     ExpectValues();
 }
 
-TEST_F(LoadXmlHeaderTest, TheSystemComponentDeliversTheSameHeaders)
+TEST_F(LoadXmlHeaderTest, TheDefaultRequestDeliversTheSameHeaders)
 {
     Fetch();
-    // The component chooses the order on the wire (Wine's reverses the list).
+    // The transport chooses the order on the wire.
     std::vector<std::string> sorted = ours;
     std::vector<std::string> expected = setOrder;
     std::sort(sorted.begin(), sorted.end());

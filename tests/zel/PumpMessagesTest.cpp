@@ -1,4 +1,5 @@
 // The message pump over the calling thread's queue.
+#include "support/MessageOnlyWindow.h"
 #include "zel/KvGlobal.h"
 
 #include <gtest/gtest.h>
@@ -80,13 +81,7 @@ TEST_F(PumpMessagesTest, LeavesAQuitRequestForTheOwnersLoop)
 
 TEST_F(PumpMessagesTest, DispatchesToTheWindow)
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = RecordingWindowProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KvPumpMessagesTest";
-    ::RegisterClassW(&windowClass);
-    const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                          nullptr, windowClass.hInstance, nullptr);
+    const HWND window = CreateMessageOnlyWindow(L"KvPumpMessagesTest", RecordingWindowProc);
     if (window == nullptr)
         GTEST_SKIP() << "no window without a display";
 

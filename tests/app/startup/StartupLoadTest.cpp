@@ -202,12 +202,22 @@ public:
 
     RunResult Run(const std::vector<std::wstring>& queries) const
     {
-        CKernelHandle process = Start(queries);
-        if (process) {
-            if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0)
-                ::TerminateProcess(process.Get(), 1);
+        for (int attempt = 0;; ++attempt) {
+            const ULONGLONG started = ::GetTickCount64();
+            CKernelHandle process = Start(queries);
+            DWORD code = 0;
+            if (process) {
+                if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0)
+                    ::TerminateProcess(process.Get(), 1);
+                ::GetExitCodeProcess(process.Get(), &code);
+            }
+            RunResult result = Collect();
+            // Under load Wine now and then fails to start a process: it ends with 1 at once,
+            // before the host wrote a line. Such a start, and only such a one, is made again.
+            const bool startFailed = process && !result.ran && code == 1 && ::GetTickCount64() - started < 500;
+            if (!startFailed || attempt > 0)
+                return result;
         }
-        return Collect();
     }
 
     // The host started with its own result file (several may run at once); null when it

@@ -1,0 +1,124 @@
+#include "zel/CKvXmlTransfer.h"
+
+#include <vector>
+
+#include "zel/CKvInternetRequest.h"
+#include "zel/CKvTransferBounds.h"
+#include "zel/KvDetachedThread.h"
+#include "zel/KvXmlLimits.h"
+
+namespace {
+
+constexpr DWORD kReadSize = 64 * 1024;
+// Nothing of these answers is kept in the Internet cache: their addresses and bodies carry the
+// user's token and frob.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+
+} // namespace
+
+bool CKvXmlTransfer::RunWithinDeadline(const std::shared_ptr<CKvXmlTransfer>& transfer)
+{
+    transfer->m_done.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    auto holder = std::make_unique<std::shared_ptr<CKvXmlTransfer>>(transfer);
+    if (!transfer->m_done || !StartDetachedThread(RunDetached, holder.get())) {
+        CKvInternetRequest remote(true);
+        transfer->Run(remote);
+        return true;
+    }
+    holder.release();
+    return transfer->WaitForEnd() || transfer->m_state.exchange(kAbandoned) == kFinished;
+}
+
+bool CKvXmlTransfer::WaitForEnd() const
+{
+    // The caller's windows keep being drawn and messages sent to them answered meanwhile; posted
+    // messages and input stay queued, so that nothing new starts on the waiting thread.
+    for (;;) {
+        const DWORD wait = CKvTransferBounds::Wait(INFINITE - 1);
+        const HANDLE done = m_done;
+        const DWORD woken = ::MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_SENDMESSAGE | QS_PAINT);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return false;   // the deadline, or a failed wait
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
+            ::DispatchMessageW(&msg);
+    }
+}
+
+DWORD WINAPI CKvXmlTransfer::RunDetached(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<CKvXmlTransfer>> holder(static_cast<std::shared_ptr<CKvXmlTransfer>*>(parameter));
+    CKvXmlTransfer& transfer = **holder;
+    {
+        CKvInternetRequest remote(true);
+        transfer.Run(remote);
+        if (transfer.m_state.exchange(kFinished) != kAbandoned)
+            ::SetEvent(transfer.m_done);
+    }
+    holder.reset();
+    EndDetachedThread();
+}
+
+void CKvXmlTransfer::Run(CKvInternetRequest& remote)
+{
+    const CKvTransferBounds bounds(deadline, maxBytes);
+    try {
+        hr = Fetch(remote);
+    } catch (CInternetException* e) {
+        // WinINet's own time-out (12002) gives kXmlTimeoutResult too.
+        hr = CKvTransferBounds::Expired() ? kXmlTimeoutResult : HRESULT_FROM_WIN32(e->m_dwError);
+        e->Delete();
+    } catch (CException* e) {
+        e->Delete();
+        hr = E_FAIL;
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr))
+        std::string().swap(body);
+}
+
+HRESULT CKvXmlTransfer::Fetch(CKvInternetRequest& remote)
+{
+    remote.OpenSession(agent);
+    remote.connection.reset(remote.session->GetHttpConnection(server, port));
+    const DWORD flags = kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+    remote.request.reset(remote.connection->OpenRequest(method, object, nullptr, 1, nullptr, nullptr, flags));
+    remote.SetRequestTimeouts();
+    remote.request->SendRequest(headerLines);   // on this thread: the caller waits only until the deadline
+
+    DWORD code = 0;
+    remote.request->QueryInfoStatusCode(code);
+    status = static_cast<long>(code);
+    remote.request->QueryInfo(HTTP_QUERY_STATUS_TEXT, statusText);
+    CString raw;
+    remote.request->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw);
+    const int firstLine = raw.Find(L"\r\n");
+    headers = firstLine < 0 ? CString() : raw.Mid(firstLine + 2);
+    while (headers.Right(4) == L"\r\n\r\n")
+        headers = headers.Left(headers.GetLength() - 2);
+    return ReadBody(remote);
+}
+
+HRESULT CKvXmlTransfer::ReadBody(CKvInternetRequest& remote)
+{
+    CString length;
+    if (remote.request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length)) {
+        announced = _wcstoui64(length, nullptr, 10);
+        if (announced > maxBytes)
+            return kXmlTooLargeResult;   // before the body
+        body.reserve(static_cast<size_t>(announced));
+    }
+    std::vector<char> buffer(kReadSize);
+    for (;;) {
+        const UINT read = remote.ReadAvailable(buffer.data(), kReadSize);
+        if (read == 0)
+            return S_OK;
+        if (body.size() + read > maxBytes)
+            return kXmlTooLargeResult;
+        body.append(buffer.data(), read);
+    }
+}
+
