@@ -29,6 +29,24 @@ void CloseAll(const CHandleTriple& handles)
             ::InternetCloseHandle(handle);
 }
 
+// Waits for the event until the deadline. The thread's windows keep being drawn and messages
+// sent to them answered meanwhile; posted messages and input stay queued, so that nothing new
+// starts on the waiting thread.
+bool WaitWithinDeadline(HANDLE event)
+{
+    for (;;) {
+        const DWORD woken = ::MsgWaitForMultipleObjects(1, &event, FALSE, CKvTransferBounds::Wait(INFINITE - 1),
+                                                        QS_SENDMESSAGE | QS_PAINT);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return false;   // the deadline, or a failed wait
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
+            ::DispatchMessageW(&msg);
+    }
+}
+
 std::atomic<int> g_abandoned{0};
 constexpr int kMostAbandoned = 8;
 
@@ -95,7 +113,7 @@ bool CKvInternetRequest::CBlockingCaller::Make(Call call, const CHandleTriple& h
     m_handles = handles;
     m_state = kBusy;
     ::SetEvent(m_requested);
-    if (::WaitForSingleObject(m_done, CKvTransferBounds::Wait(INFINITE - 1)) == WAIT_OBJECT_0)
+    if (WaitWithinDeadline(m_done))
         return true;
     if (m_state.exchange(kAbandoned) == kBusy)
         return false;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "logging/basic_log.h"
+#include "zel/CKvInternetRequest.h"
 #include "zel/CKvTransferBounds.h"
 #include "zel/CKvXmlTransfer.h"
 #include "zel/KvGlobal.h"
@@ -162,37 +163,35 @@ HRESULT CKvXmlHttpRequest::send(VARIANT)
         return E_UNEXPECTED;
     ForgetAnswer();
     m_state = 4;
-    auto transfer = std::make_shared<CKvXmlTransfer>();
+    CKvXmlTransfer transfer;
     DWORD service = AFX_INET_SERVICE_UNK;
-    if (!AfxParseURL(m_url, service, transfer->server, transfer->object, transfer->port)
+    if (!AfxParseURL(m_url, service, transfer.server, transfer.object, transfer.port)
         || (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS))
         return E_INVALIDARG;
-    transfer->secure = service == AFX_INET_SERVICE_HTTPS;
-    transfer->method = m_method;
-    transfer->agent = CKvSystemManager::GetUserAgent();
+    transfer.secure = service == AFX_INET_SERVICE_HTTPS;
+    transfer.method = m_method;
+    transfer.agent = CKvSystemManager::GetUserAgent();
     for (const auto& header : m_headers)
         if (header.first.CompareNoCase(L"User-Agent") == 0)
-            transfer->agent = header.second;
-    transfer->headerLines = HeaderLines();
+            transfer.agent = header.second;
+    transfer.headerLines = HeaderLines();
     // Bounded by itself too when used outside an XML request.
     const KvXmlLimits limits = GetXmlLimits();
     const CKvTransferBounds bounds(::GetTickCount64() + limits.timeoutMs, limits.maxAnswerBytes);
-    transfer->deadline = ::GetTickCount64() + CKvTransferBounds::Wait(MAXDWORD - 1);
-    transfer->maxBytes = CKvTransferBounds::MaxBytes();
-
-    if (!CKvXmlTransfer::RunWithinDeadline(transfer))
-        return kXmlTimeoutResult;
-    if (transfer->announced > transfer->maxBytes)
-        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of %I64u bytes refused: more than %I64u", transfer->announced,
-                       transfer->maxBytes);
-    else if (transfer->hr == kXmlTooLargeResult)
-        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of more than %I64u bytes refused", transfer->maxBytes);
-    if (FAILED(transfer->hr))
-        return transfer->hr;
-    m_status = transfer->status;
-    m_statusText = transfer->statusText;
-    m_responseHeaders = transfer->headers;
-    m_body.swap(transfer->body);
+    const ULONGLONG limit = CKvTransferBounds::MaxBytes();
+    CKvInternetRequest remote(true);
+    transfer.Run(remote);
+    if (transfer.announced > limit)
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of %I64u bytes refused: more than %I64u", transfer.announced,
+                       limit);
+    else if (transfer.hr == kXmlTooLargeResult)
+        BasicLog_Write(g_pBasicLog, LOG_ERR, L"XML answer of more than %I64u bytes refused", limit);
+    if (FAILED(transfer.hr))
+        return transfer.hr;
+    m_status = transfer.status;
+    m_statusText = transfer.statusText;
+    m_responseHeaders = transfer.headers;
+    m_body.swap(transfer.body);
     return S_OK;
 }
 

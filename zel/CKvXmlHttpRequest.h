@@ -8,8 +8,8 @@
 //
 // send is synchronous whatever open was told: it returns S_OK once the answer is complete
 // (readyState 4), kXmlTimeoutResult when the deadline passed first, kXmlTooLargeResult for an
-// answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32. The transfer
-// runs on a thread of its own, which the caller leaves to finish alone at the deadline: no
+// answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32. Its blocking
+// WinINet calls run on a thread that the caller leaves to finish alone at the deadline: no
 // service, however it answers, holds the caller longer.
 #include "classlib/classlib.h"
 #include "zel/msxml_decl.h"

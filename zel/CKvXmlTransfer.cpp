@@ -4,7 +4,6 @@
 
 #include "zel/CKvInternetRequest.h"
 #include "zel/CKvTransferBounds.h"
-#include "zel/KvDetachedThread.h"
 #include "zel/KvXmlLimits.h"
 
 namespace {
@@ -16,54 +15,8 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 
 } // namespace
 
-bool CKvXmlTransfer::RunWithinDeadline(const std::shared_ptr<CKvXmlTransfer>& transfer)
-{
-    transfer->m_done.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    auto holder = std::make_unique<std::shared_ptr<CKvXmlTransfer>>(transfer);
-    if (!transfer->m_done || !StartDetachedThread(RunDetached, holder.get())) {
-        CKvInternetRequest remote(true);
-        transfer->Run(remote);
-        return true;
-    }
-    holder.release();
-    return transfer->WaitForEnd() || transfer->m_state.exchange(kAbandoned) == kFinished;
-}
-
-bool CKvXmlTransfer::WaitForEnd() const
-{
-    // The caller's windows keep being drawn and messages sent to them answered meanwhile; posted
-    // messages and input stay queued, so that nothing new starts on the waiting thread.
-    for (;;) {
-        const DWORD wait = CKvTransferBounds::Wait(INFINITE - 1);
-        const HANDLE done = m_done;
-        const DWORD woken = ::MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_SENDMESSAGE | QS_PAINT);
-        if (woken == WAIT_OBJECT_0)
-            return true;
-        if (woken != WAIT_OBJECT_0 + 1)
-            return false;   // the deadline, or a failed wait
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
-            ::DispatchMessageW(&msg);
-    }
-}
-
-DWORD WINAPI CKvXmlTransfer::RunDetached(void* parameter)
-{
-    std::unique_ptr<std::shared_ptr<CKvXmlTransfer>> holder(static_cast<std::shared_ptr<CKvXmlTransfer>*>(parameter));
-    CKvXmlTransfer& transfer = **holder;
-    {
-        CKvInternetRequest remote(true);
-        transfer.Run(remote);
-        if (transfer.m_state.exchange(kFinished) != kAbandoned)
-            ::SetEvent(transfer.m_done);
-    }
-    holder.reset();
-    EndDetachedThread();
-}
-
 void CKvXmlTransfer::Run(CKvInternetRequest& remote)
 {
-    const CKvTransferBounds bounds(deadline, maxBytes);
     try {
         hr = Fetch(remote);
     } catch (CInternetException* e) {
@@ -87,7 +40,7 @@ HRESULT CKvXmlTransfer::Fetch(CKvInternetRequest& remote)
     const DWORD flags = kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0);
     remote.request.reset(remote.connection->OpenRequest(method, object, nullptr, 1, nullptr, nullptr, flags));
     remote.SetRequestTimeouts();
-    remote.request->SendRequest(headerLines);   // on this thread: the caller waits only until the deadline
+    remote.Send(headerLines);
 
     DWORD code = 0;
     remote.request->QueryInfoStatusCode(code);
@@ -107,7 +60,7 @@ HRESULT CKvXmlTransfer::ReadBody(CKvInternetRequest& remote)
     CString length;
     if (remote.request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length)) {
         announced = _wcstoui64(length, nullptr, 10);
-        if (announced > maxBytes)
+        if (announced > CKvTransferBounds::MaxBytes())
             return kXmlTooLargeResult;   // before the body
         body.reserve(static_cast<size_t>(announced));
     }
@@ -116,7 +69,7 @@ HRESULT CKvXmlTransfer::ReadBody(CKvInternetRequest& remote)
         const UINT read = remote.ReadAvailable(buffer.data(), kReadSize);
         if (read == 0)
             return S_OK;
-        if (body.size() + read > maxBytes)
+        if (body.size() + read > CKvTransferBounds::MaxBytes())
             return kXmlTooLargeResult;
         body.append(buffer.data(), read);
     }
