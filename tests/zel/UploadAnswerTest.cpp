@@ -98,6 +98,13 @@ std::vector<AnswerCase> AnswerCases()
     endless.dripEndless = true;
     cases.push_back({"EndlessDrip", endless, kXmlTimeoutResult});
 
+    RecordingServer::Reply headers;
+    headers.raw = "HTTP/1.1 200 OK\r\n";
+    headers.drip = "X-Slow: a\r\n";   // header lines without an end
+    headers.dripEveryMs = 50;
+    headers.dripEndless = true;
+    cases.push_back({"EndlessHeaderDrip", headers, kXmlTimeoutResult});
+
     RecordingServer::Reply stall;
     stall.stall = true;
     cases.push_back({"NoAnswer", stall, kXmlTimeoutResult});
