@@ -75,6 +75,7 @@ class Service:
         self.faults = []       # list of dicts: path prefix, action, remaining count, ...
         self.ok_status = "ok"  # the status word of good answers
         self.token_length = 0  # 0: tokens as "token-<n>"; else padded to this many characters
+        self.token_prefix = "token-"
         self.whole_bodies = False  # wait for an upload's announced length as real services do
 
     def next_id(self, prefix):
@@ -83,7 +84,7 @@ class Service:
             return "%s%08d" % (prefix, self.counter)
 
     def new_token(self):
-        token = self.next_id("token-")
+        token = self.next_id(self.token_prefix)
         if self.token_length > len(token):
             token += "-" + "t" * (self.token_length - len(token) - 1)
         with self.lock:
@@ -418,8 +419,9 @@ class Handler(BaseHTTPRequestHandler):
                                    again, settings as at the start
            /control/token?add=T    make T a valid token
            /control/revoke?token=T T is no longer valid (as when the user withdraws the permission)
-           /control/config?ok_status=OK&token_length=600&whole_bodies=1
-                                   the status word of good answers; the length of new tokens;
+           /control/config?ok_status=OK&token_length=600&token_prefix=P&whole_bodies=1
+                                   the status word of good answers; the length and the prefix of
+                                   new tokens;
                                    an upload's body read to its announced length, however long
                                    the client pauses
            /control/authorize?frob=F  authorise F as the user would on the web page
@@ -451,6 +453,7 @@ class Handler(BaseHTTPRequestHandler):
                 service.upload_errors, service.photos = [], {}
                 service.frobs, service.tokens = {}, set()
                 service.ok_status, service.token_length = "ok", 0
+                service.token_prefix = "token-"
                 service.whole_bodies = False
                 service.counter = 0
                 service.auto_authorize = service.auto_authorize_at_start
@@ -464,6 +467,7 @@ class Handler(BaseHTTPRequestHandler):
             elif name == "config":
                 service.ok_status = params.get("ok_status", service.ok_status)
                 service.token_length = int(params.get("token_length", service.token_length))
+                service.token_prefix = params.get("token_prefix", service.token_prefix)
                 service.whole_bodies = params.get("whole_bodies", "1" if service.whole_bodies else "0") == "1"
                 data = "{}"
             elif name == "authorize":

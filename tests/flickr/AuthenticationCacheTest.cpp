@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,7 +22,14 @@ protected:
     {
         FlickrServiceFixture::SetUp();
         ForgetLoopbackEntries();
+        // The cache's index keeps the bytes of deleted entries: tokens of earlier runs in the same
+        // profile must not look like this test's.
+        m_tokenPrefix = "cachetest-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                        std::to_string(::GetTickCount64()) + "-";
+        Service().Control(L"/control/config?token_prefix=" + std::wstring(m_tokenPrefix.begin(), m_tokenPrefix.end()));
     }
+
+    std::string m_tokenPrefix;
 
     // Cache entries of earlier tests would be counted as this one's.
     static void ForgetLoopbackEntries()
@@ -127,7 +135,7 @@ TEST_F(AuthenticationCache, ATokenAnswerFetchedAgainAsAFileLeavesNoTrace)
     const std::string log = Service().RequestLog();
     ASSERT_NE(log.find("flickr.auth.getToken"), std::string::npos);
     // Whichever request the service gave the token to.
-    ExpectNothingCached("token-0");
+    ExpectNothingCached(m_tokenPrefix);
 }
 
 } // namespace

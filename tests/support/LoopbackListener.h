@@ -18,3 +18,22 @@ inline SOCKET ListenOnLoopback(int& port)
         port = ntohs(address.sin_port);
     return listener;
 }
+
+// The next connection to the listener, looking every 20 ms whether the server is to stop;
+// INVALID_SOCKET once it is.
+template <class StopFlag>
+SOCKET AcceptUnlessStopped(SOCKET listener, const StopFlag& stop)
+{
+    while (!stop) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener, &readable);
+        timeval wait = {0, 20000};
+        if (::select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            continue;
+        const SOCKET client = ::accept(listener, nullptr, nullptr);
+        if (client != INVALID_SOCKET)
+            return client;
+    }
+    return INVALID_SOCKET;
+}

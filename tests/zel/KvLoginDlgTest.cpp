@@ -369,7 +369,7 @@ TEST_F(LoginDlgTest, TheDialogManagersOwnMessagesNeitherHideNorEndIt)
     dialog.DestroyWindow();
 }
 
-TEST_F(LoginDlgTest, EnterAloneNeverEndsTheDialogAndAHeldEnterStopsTheClose)
+TEST_F(LoginDlgTest, EnterAloneNeverEndsTheDialogAndAHeldEnterStopsTheCloseUsingTheKeyboard)
 {
     CPlannedLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, FALSE, TRUE);
     bool closedWhileHeld = true;

@@ -1,21 +1,17 @@
 #include "LocalHttpServer.h"
 
+#include "support/LoopbackListener.h"
+
 LocalHttpServer::LocalHttpServer(std::string reply, After after) : m_reply(std::move(reply)), m_after(after)
 {
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return;
-    m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    int size = sizeof(address);
-    if (m_listener == INVALID_SOCKET || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0
-        || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    int port = 0;
+    m_listener = ListenOnLoopback(port);
+    if (port == 0)
         return;
-    m_port = ntohs(address.sin_port);
+    m_port = port;
     m_thread = std::thread([this] { Serve(); });
 }
 
@@ -43,17 +39,8 @@ std::string LocalHttpServer::Answer(int status, const std::string& headers, cons
 
 void LocalHttpServer::Serve()
 {
-    while (!m_stop) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(m_listener, &readable);
-        timeval wait = {0, 20000};
-        if (::select(0, &readable, nullptr, nullptr, &wait) <= 0)
-            continue;
-        const SOCKET client = ::accept(m_listener, nullptr, nullptr);
-        if (client != INVALID_SOCKET)
-            Handle(client);
-    }
+    for (SOCKET client; (client = AcceptUnlessStopped(m_listener, m_stop)) != INVALID_SOCKET;)
+        Handle(client);
 }
 
 void LocalHttpServer::Handle(SOCKET client)

@@ -54,16 +54,10 @@ std::wstring ShapedAnswerServer::Url(const std::wstring& path) const
 
 void ShapedAnswerServer::Accept()
 {
-    while (!m_stop) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(m_listener, &readable);
-        timeval wait = {0, 20000};
-        if (::select(0, &readable, nullptr, nullptr, &wait) <= 0)
-            continue;
-        const SOCKET client = ::accept(m_listener, nullptr, nullptr);
+    for (;;) {
+        const SOCKET client = AcceptUnlessStopped(m_listener, m_stop);
         if (client == INVALID_SOCKET)
-            continue;
+            return;
         const size_t index = std::min<size_t>(static_cast<size_t>(m_requests++), m_shapes.size() - 1);
         std::lock_guard<std::mutex> hold(m_lock);
         m_clients.emplace_back([this, client, shape = m_shapes[index]] { Serve(client, shape); });
