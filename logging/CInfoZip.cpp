@@ -1,6 +1,7 @@
 #include "logging/CInfoZip.h"
 
 #include "classlib/AfxFullPath.h"
+#include "classlib/KvQueryInterface.h"
 #include "osal/KvPath.h"
 
 #include <shlobj.h>
@@ -74,28 +75,21 @@ CInfoZip::~CInfoZip()
 
 STDMETHODIMP CInfoZip::QueryInterface(REFIID iid, void** object)
 {
-    if (!object)
-        return E_NOINTERFACE;
-    if (IsEqualIID(iid, IID_IKvZipCallback)) {
-        *object = static_cast<IKvZipCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    // The library asks for its callback only; IUnknown itself is not answered.
+    static const KvInterfaceEntry kInterfaces[] = {
+        KvInterfaceEntryOf<CInfoZip, IKvZipCallback>(IID_IKvZipCallback),
+    };
+    return KvQueryInterface(this, kInterfaces, iid, object, E_NOINTERFACE);
 }
 
 STDMETHODIMP_(ULONG) CInfoZip::AddRef()
 {
-    return static_cast<ULONG>(::InterlockedIncrement(&m_refs));
+    return m_refs.AddRef();
 }
 
 STDMETHODIMP_(ULONG) CInfoZip::Release()
 {
-    const LONG refs = ::InterlockedDecrement(&m_refs);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
+    return m_refs.Release([this] { delete this; });
 }
 
 STDMETHODIMP CInfoZip::OnBegin(DWORD mode)

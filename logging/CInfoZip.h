@@ -3,6 +3,7 @@
 // serving as the library's callback. The library is loaded only by its full path in the
 // module's own folder, never through the DLL search path, and stays loaded.
 // Runs on the calling thread, which it initialises for COM for its lifetime.
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "logging/IKvZip.h"
 
@@ -56,7 +57,7 @@ private:
     static HRESULT Finish(IKvZip* zip, HRESULT result);
 
     DWORD m_mode;
-    LONG m_refs;
+    CKvRefCount m_refs;
     std::vector<CString> m_files;
     Info m_info;
     bool m_comInitialised;

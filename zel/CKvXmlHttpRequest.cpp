@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "classlib/KvQueryInterface.h"
 #include "logging/basic_log.h"
 #include "zel/CKvInternetRequest.h"
 #include "zel/CKvTransferBounds.h"
@@ -73,27 +74,22 @@ HRESULT CKvXmlHttpRequest::Create(CComPtr<IXMLHTTPRequest>& request)
 
 HRESULT CKvXmlHttpRequest::QueryInterface(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IXMLHTTPRequest))
-        return E_NOINTERFACE;
-    *out = static_cast<IXMLHTTPRequest*>(this);
-    AddRef();
-    return S_OK;
+    static const KvInterfaceEntry kInterfaces[] = {
+        KvInterfaceEntryOf<CKvXmlHttpRequest, IXMLHTTPRequest>(IID_IUnknown),
+        KvInterfaceEntryOf<CKvXmlHttpRequest, IXMLHTTPRequest>(IID_IDispatch),
+        KvInterfaceEntryOf<CKvXmlHttpRequest, IXMLHTTPRequest>(__uuidof(IXMLHTTPRequest)),
+    };
+    return KvQueryInterface(this, kInterfaces, iid, out);
 }
 
 ULONG CKvXmlHttpRequest::AddRef()
 {
-    return static_cast<ULONG>(::InterlockedIncrement(&m_refs));
+    return m_refs.AddRef();
 }
 
 ULONG CKvXmlHttpRequest::Release()
 {
-    const LONG refs = ::InterlockedDecrement(&m_refs);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
+    return m_refs.Release([this] { delete this; });
 }
 
 HRESULT CKvXmlHttpRequest::GetTypeInfoCount(UINT* count)

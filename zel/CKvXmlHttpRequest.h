@@ -11,6 +11,7 @@
 // answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32. Its blocking
 // WinINet calls run on a thread that the caller leaves to finish alone at the deadline: no
 // service, however it answers, holds the caller longer.
+#include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "zel/msxml_decl.h"
 
@@ -61,7 +62,7 @@ private:
     void ForgetAnswer();
     CString HeaderLines() const;
 
-    LONG m_refs = 1;
+    CKvRefCount m_refs{1};
     long m_state = 0;                   // readyState
     CString m_method;
     CString m_url;
