@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CKvZELException.h"
+#include "logging/C_BasicLog_Secrets.h"
 #include "logging/basic_log.h"
 #include "res/resource.h"
 #include "zel/CFile64.h"
@@ -502,7 +503,8 @@ HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& u
         return S_OK;
     }
 
-    const CString text = AnswerText(upload.answer, true);
+    CString text = AnswerText(upload.answer, true);
+    C_BasicLog_Secrets::Mask(text);   // a service may echo the token inside its page
     if (flags & kUploadShowErrors) {
         CString lower(text);
         lower.MakeLower();

@@ -401,7 +401,8 @@ struct EchoCase
 };
 
 // A service that echoes a secret inside free text (an error page, an error message): the
-// secret appears in no logged line and no error box, whatever the masking by name sees.
+// secret appears in no logged line, no error box and no page shown, whatever the masking by
+// name sees.
 TEST_F(Upload, SecretsEchoedByTheServiceAreMaskedInTheLogAndTheErrorBox)
 {
     const EchoCase cases[] = {
@@ -418,6 +419,10 @@ TEST_F(Upload, SecretsEchoedByTheServiceAreMaskedInTheLogAndTheErrorBox)
           R"({"path": "/services/rest", "action": "answer",
               "body": "<rsp stat=\"fail\"><err code=\"108\" msg=\"Invalid frob frob-echo-3 (expired)\"/></rsp>"})"},
          L"frob-echo-3", false},
+        {"token in an HTML error page", L"token-echo-4",
+         {R"({"path": "/services/upload", "action": "fail", "status": 500,
+              "body": "<html><body>auth_token=token-echo-4 refused</body></html>"})"},
+         L"token-echo-4", false},
     };
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,6 +443,8 @@ TEST_F(Upload, SecretsEchoedByTheServiceAreMaskedInTheLogAndTheErrorBox)
         EXPECT_EQ(boxes.boxes.empty(), !c.box);
         for (const auto& box : boxes.boxes)
             EXPECT_EQ(box.text.find(c.secret), std::wstring::npos) << box.text;
+        for (const std::wstring& page : s_htmlAnswers)
+            EXPECT_EQ(page.find(c.secret), std::wstring::npos) << std::string(page.begin(), page.end());
         ASSERT_FALSE(log.lines.empty());
         for (const auto& line : log.lines)
             EXPECT_EQ(line.text.find(c.secret), std::wstring::npos) << line.text;
