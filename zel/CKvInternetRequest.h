@@ -6,6 +6,10 @@
 #include <array>
 #include <memory>
 
+// The addresses and answers of this module's requests carry the user's token and frob: none of
+// them is written to the Internet cache.
+constexpr DWORD kKvNoCacheFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+
 class CKvInternetRequest
 {
 public:

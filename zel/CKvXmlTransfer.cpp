@@ -9,9 +9,7 @@
 namespace {
 
 constexpr DWORD kReadSize = 64 * 1024;
-// Nothing of these answers is kept in the Internet cache: their addresses and bodies carry the
-// user's token and frob.
-constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | kKvNoCacheFlags;
 
 } // namespace
 

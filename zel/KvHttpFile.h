@@ -233,19 +233,14 @@ private:
     HRESULT SendUploadBody(CUploadRequest& upload, BOOL multipart, HRESULT& recorded);
     HRESULT HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
                                CString& redirect);
-    // One hop of an XML request; deadline (a GetTickCount64 value) bounds the whole request.
-    HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft,
-                       ULONGLONG deadline);
-    HRESULT RequestXml(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document,
-                       CString& redirectTarget);
-    HRESULT SendXmlRequest(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline);
-    HRESULT RecoverFailedSend(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
-                              CString& redirectTarget);
-    HRESULT ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
-                          CComPtr<IXMLDOMDocument>& document);
-    HRESULT LoadXmlFallback(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document);
-    HRESULT FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft,
-                              ULONGLONG deadline);
+    // One hop of an XML request, within the bounds LoadXML set for the whole request.
+    HRESULT LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft);
+    HRESULT RequestXml(const CString& url, CComPtr<IXMLDOMDocument>& document, CString& redirectTarget);
+    HRESULT SendXmlRequest(IXMLHTTPRequest* request, const CString& url);
+    HRESULT RecoverFailedSend(IXMLHTTPRequest* request, const CString& url, CString& redirectTarget);
+    HRESULT ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url, CComPtr<IXMLDOMDocument>& document);
+    HRESULT LoadXmlFallback(const CString& url, CComPtr<IXMLDOMDocument>& document);
+    HRESULT FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft);
     HRESULT NotifySink(BOOL download);
 };
 

@@ -21,9 +21,6 @@ namespace {
 
 constexpr LPCWSTR kDefaultFileName = L"Temp.tmp";
 constexpr DWORD kDownloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY;
-// The addresses and answers of this module's requests carry the user's token and frob: none of
-// them is written to the Internet cache.
-constexpr DWORD kNoCacheFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
 // HRESULT_FROM_WIN32 (ERROR_FILE_TOO_LARGE): an answer larger than the transfer may take.
 constexpr HRESULT kTooLargeResult = static_cast<HRESULT>(0x800700DF);
 
@@ -42,7 +39,7 @@ struct CRemoteHandles : CKvInternetRequest
             return false;
         if (parts.IsHttps())
             flags |= INTERNET_FLAG_SECURE;
-        flags |= kNoCacheFlags;
+        flags |= kKvNoCacheFlags;
         connection.reset(session->GetHttpConnection(parts.server, parts.port));
         request.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, parts.object, nullptr, 1, nullptr, nullptr,
                                               flags | INTERNET_FLAG_EXISTING_CONNECT));

@@ -103,11 +103,10 @@ bool ReadWholeFile(const CString& path, std::string& bytes)
 
 namespace {
 
-// The milliseconds left until the deadline (a GetTickCount64 value), 0 once it has passed.
-DWORD TimeLeft(ULONGLONG deadline)
+// The milliseconds left until the request's deadline, 0 once it has passed.
+DWORD TimeLeft()
 {
-    const ULONGLONG now = ::GetTickCount64();
-    return now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, MAXDWORD - 1));
+    return CKvTransferBounds::Wait(MAXDWORD - 1);
 }
 
 HRESULT LogTimeout(const CString& url, LPCWSTR step)
@@ -156,7 +155,7 @@ bool AnnouncesTooMuch(IXMLHTTPRequest* request, ULONGLONG limit)
 }
 
 // Waits until the sent request is complete or the deadline has passed; aborts it then.
-HRESULT WaitForAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline)
+HRESULT WaitForAnswer(IXMLHTTPRequest* request, const CString& url)
 {
     const ULONGLONG limit = GetXmlLimits().maxAnswerBytes;
     bool lengthChecked = false;
@@ -177,7 +176,7 @@ HRESULT WaitForAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG de
                 return kXmlTooLargeResult;
             }
         }
-        const DWORD left = TimeLeft(deadline);
+        const DWORD left = TimeLeft();
         if (left == 0) {
             AbortRequest(request);
             return LogTimeout(url, L"send");
@@ -209,13 +208,11 @@ HRESULT CKvHttpFile::LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags)
     // One bound for the whole request: redirects, priming and the fallback included, and for
     // every WinINet request made on its behalf.
     const KvXmlLimits limits = GetXmlLimits();
-    const ULONGLONG deadline = ::GetTickCount64() + limits.timeoutMs;
-    const CKvTransferBounds bounds(deadline, limits.maxAnswerBytes);
-    return LoadXmlHop(url, out, flags, kMaxRedirects, deadline);
+    const CKvTransferBounds bounds(::GetTickCount64() + limits.timeoutMs, limits.maxAnswerBytes);
+    return LoadXmlHop(url, out, flags, kMaxRedirects);
 }
 
-HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft,
-                                ULONGLONG deadline)
+HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD flags, int redirectsLeft)
 {
     if (url.IsEmpty() || !out)
         return E_INVALIDARG;
@@ -234,18 +231,18 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
     CString redirectTarget;
     CComPtr<IXMLDOMDocument> document;
     const HRESULT hr = KvTransferCall({kOfflineResult, L"%s"},
-                                      [&] { return RequestXml(url, deadline, document, redirectTarget); });
+                                      [&] { return RequestXml(url, document, redirectTarget); });
     if (FAILED(hr))
         return hr;
     if (!redirectTarget.IsEmpty())
-        return FollowXmlRedirect(redirectTarget, out, redirectsLeft, deadline);
+        return FollowXmlRedirect(redirectTarget, out, redirectsLeft);
     if (!document)
         return E_FAIL;
     *out = document.Detach();
     return hr;
 }
 
-HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline)
+HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url)
 {
     // Sent asynchronously and waited for: the component applies no time-out of its own.
     CComVariant async;
@@ -266,13 +263,13 @@ HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url
         return LogTimeout(url, L"send");
     if (FAILED(hr))
         return hr;
-    hr = WaitForAnswer(request, url, deadline);
+    hr = WaitForAnswer(request, url);
     if (FAILED(hr))
         return hr;
     return FailureOr(TransferFailure(request), S_OK);
 }
 
-HRESULT CKvHttpFile::RequestXml(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document,
+HRESULT CKvHttpFile::RequestXml(const CString& url, CComPtr<IXMLDOMDocument>& document,
                                 CString& redirectTarget)
 {
     CComPtr<IXMLHTTPRequest> request;
@@ -282,23 +279,23 @@ HRESULT CKvHttpFile::RequestXml(const CString& url, ULONGLONG deadline, CComPtr<
     if (FAILED(hr))
         return hr;
 
-    hr = SendXmlRequest(request, url, deadline);
+    hr = SendXmlRequest(request, url);
     if (hr == kXmlTimeoutResult || hr == kXmlTooLargeResult || hr == E_ABORT)
         return hr;
     if (FAILED(hr)) {
-        hr = RecoverFailedSend(request, url, deadline, redirectTarget);
+        hr = RecoverFailedSend(request, url, redirectTarget);
         if (FAILED(hr) || !redirectTarget.IsEmpty())
             return hr;
     }
-    return ReadXmlAnswer(request, url, deadline, document);
+    return ReadXmlAnswer(request, url, document);
 }
 
-HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& url,
                                        CString& redirectTarget)
 {
     if (IsHttpsUrl(url)) {
         // The first contact with an https host can fail until the browser has opened it.
-        const DWORD left = TimeLeft(deadline);
+        const DWORD left = TimeLeft();
         if (left == 0)
             return LogTimeout(url, L"priming");
         // The hidden dialog ends by the request's deadline at the latest.
@@ -306,7 +303,7 @@ HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& 
         CKvLoginDlg::SetPrimingLifetime(std::min<UINT>(lifetime, left));
         PrimeHttpsHost(url);
         CKvLoginDlg::SetPrimingLifetime(lifetime);
-        return SendXmlRequest(request, url, deadline);
+        return SendXmlRequest(request, url);
     }
     CComBSTR headers;   // fetched so that the status is the answer's; not used
     HRESULT hr = request->getAllResponseHeaders(&headers);
@@ -330,7 +327,7 @@ HRESULT CKvHttpFile::RecoverFailedSend(IXMLHTTPRequest* request, const CString& 
     return S_OK;
 }
 
-HRESULT CKvHttpFile::ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url, ULONGLONG deadline,
+HRESULT CKvHttpFile::ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url,
                                    CComPtr<IXMLDOMDocument>& document)
 {
     try {
@@ -345,13 +342,13 @@ HRESULT CKvHttpFile::ReadXmlAnswer(IXMLHTTPRequest* request, const CString& url,
         e->Delete();
     }
     document.Release();
-    return LoadXmlFallback(url, deadline, document);
+    return LoadXmlFallback(url, document);
 }
 
-HRESULT CKvHttpFile::LoadXmlFallback(const CString& url, ULONGLONG deadline, CComPtr<IXMLDOMDocument>& document)
+HRESULT CKvHttpFile::LoadXmlFallback(const CString& url, CComPtr<IXMLDOMDocument>& document)
 {
     // Parse a downloaded copy of the answer instead.
-    if (TimeLeft(deadline) == 0)
+    if (TimeLeft() == 0)
         return LogTimeout(url, L"fallback");
     CString line;
     line.Format(L"LoadXML: answer unreadable, fetching a downloaded copy:\n\t%s\n", MaskedUrl(url));
@@ -370,8 +367,7 @@ HRESULT CKvHttpFile::LoadXmlFallback(const CString& url, ULONGLONG deadline, CCo
     return hr;
 }
 
-HRESULT CKvHttpFile::FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft,
-                                       ULONGLONG deadline)
+HRESULT CKvHttpFile::FollowXmlRedirect(const CString& target, IXMLDOMDocument** out, int redirectsLeft)
 {
     CString line;
     // Only to another web address: a server must not make the module read a local file or
@@ -388,9 +384,9 @@ HRESULT CKvHttpFile::FollowXmlRedirect(const CString& target, IXMLDOMDocument** 
         LOG_WRITE(line);
         return INET_E_REDIRECT_FAILED;
     }
-    if (TimeLeft(deadline) == 0)
+    if (TimeLeft() == 0)
         return LogTimeout(target, L"redirect");
-    return LoadXmlHop(target, out, kFlagShowMessages | kFlagCheckOnline, redirectsLeft - 1, deadline);
+    return LoadXmlHop(target, out, kFlagShowMessages | kFlagCheckOnline, redirectsLeft - 1);
 }
 
 HRESULT CKvHttpFile::LoadXmlFromFile(const CString& path, IXMLDOMDocument** out)
