@@ -189,8 +189,7 @@ void C_BasicLog_LogOut_File::OpenEnciphered(const CString& crpPath, Notes& notes
                                                L" was found beside an unfinished working copy", notes);
         return;
     }
-    const int result = DecryptFileWithPassword(CStringA(m_password), CStringA(m_encipheredPath),
-                                               CStringA(working));
+    const int result = DecryptFileWithPassword(CStringA(m_password), m_encipheredPath, working);
     if (result == KvCrp::kOk) {
         ::DeleteFileW(m_encipheredPath);
         return;
@@ -237,7 +236,7 @@ bool C_BasicLog_LogOut_File::Encipher(const CString& working)
 {
     if (Exists(m_encipheredPath))
         m_encipheredPath = AsideName(m_encipheredPath, L"kept");
-    if (EncryptFileWithPassword(CStringA(m_password), CStringA(working), CStringA(m_encipheredPath)) != KvCrp::kOk)
+    if (EncryptFileWithPassword(CStringA(m_password), working, m_encipheredPath) != KvCrp::kOk)
         return false;
     ::DeleteFileW(working);
     return true;

@@ -1,25 +1,21 @@
 #include "logging/PasswordFileCipher.h"
 
+#include "classlib/CHandleT.h"
 #include "logging/KvCipherPrimitives.h"
 
-#include <cstdio>
 #include <cstring>
-#include <io.h>
 #include <memory>
+#include <new>
 
 using namespace KvCipher;
 
 namespace {
 
 constexpr ULONG kIterations = 1000;
-constexpr size_t kPieceBytes = 1024;
+// Every read and write is a system call, and under Wine a costly one: the file goes through
+// in few large pieces, each read once and written once.
+constexpr DWORD kPieceBytes = 1 << 20;
 constexpr size_t kKeyMaterialBytes = 2 * kAesKeyBytes + KvCrp::kVerifierBytes;   // 66
-
-struct FileCloser
-{
-    void operator()(FILE* file) const { fclose(file); }
-};
-using CFilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Keys for one file: AES key, HMAC key and verifier, wiped when the call ends.
 class CKeyMaterial
@@ -43,137 +39,166 @@ private:
     BYTE m_bytes[kKeyMaterialBytes] = {};
 };
 
-bool PasswordTooLong(const char* password)
+bool ReadAll(HANDLE file, BYTE* data, DWORD length)
 {
-    return strlen(password) > KvCrp::kMaxPasswordBytes;
-}
-
-bool WriteAll(FILE* file, const void* data, size_t length)
-{
-    return fwrite(data, 1, length, file) == length;
-}
-
-bool ReadAll(FILE* file, void* data, size_t length)
-{
-    return fread(data, 1, length, file) == length;
-}
-
-// Closes the destination and reports whether everything reached the disk.
-bool CloseChecked(CFilePtr& file)
-{
-    FILE* const raw = file.release();
-    return fclose(raw) == 0;
-}
-
-int Discard(CFilePtr& destination, const char* path, int result)
-{
-    destination.reset();
-    remove(path);
-    return result;
-}
-
-bool EncipherStream(FILE* source, FILE* destination, CAesCtr& ctr, CHmacSha1& mac)
-{
-    BYTE piece[kPieceBytes];
-    for (;;) {
-        const size_t got = fread(piece, 1, sizeof(piece), source);
-        if (got == 0)
-            return !ferror(source);
-        if (!ctr.Apply(piece, got) || !mac.Add(piece, got) || !WriteAll(destination, piece, got))
-            return false;
-    }
-}
-
-bool DecipherStream(FILE* source, FILE* destination, long long length, CAesCtr& ctr, CHmacSha1& mac)
-{
-    BYTE piece[kPieceBytes];
     while (length > 0) {
-        const size_t want = length < static_cast<long long>(sizeof(piece)) ? static_cast<size_t>(length)
-                                                                           : sizeof(piece);
-        if (!ReadAll(source, piece, want) || !mac.Add(piece, want) || !ctr.Apply(piece, want) ||
-            !WriteAll(destination, piece, want))
+        DWORD got = 0;
+        if (!::ReadFile(file, data, length, &got, nullptr) || got == 0)
             return false;
-        length -= static_cast<long long>(want);
+        data += got;
+        length -= got;
     }
     return true;
 }
 
-long long FileLength(FILE* file)
+bool WriteAll(HANDLE file, const BYTE* data, DWORD length)
 {
-    return _filelengthi64(_fileno(file));
+    while (length > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(file, data, length, &written, nullptr) || written == 0)
+            return false;
+        data += written;
+        length -= written;
+    }
+    return true;
 }
 
-// Checks the arguments and opens both files; kOk or the result to give.
-int OpenFiles(const char* password, const char* sourcePath, const char* destinationPath, CFilePtr& source,
-              CFilePtr& destination, int failure)
+// The source, the destination and the piece buffer of one call. The destination is removed
+// at the end unless it was kept; the buffer, which held plain text, is wiped.
+class CCipherFiles
 {
-    if (!password || !sourcePath || !destinationPath)
-        return failure;
-    if (PasswordTooLong(password))
-        return KvCrp::kPasswordTooLong;
-    source.reset(fopen(sourcePath, "rb"));
-    if (source)
-        destination.reset(fopen(destinationPath, "wb"));
-    return destination ? KvCrp::kOk : failure;
+public:
+    CCipherFiles() = default;
+    ~CCipherFiles()
+    {
+        if (m_piece)
+            ::SecureZeroMemory(m_piece.get(), kPieceBytes);
+        if (m_destination && !m_kept) {
+            m_destination.Close();
+            ::DeleteFileW(m_destinationPath);
+        }
+    }
+    CCipherFiles(const CCipherFiles&) = delete;
+    CCipherFiles& operator=(const CCipherFiles&) = delete;
+
+    // kOk, or the result to give: the arguments are checked before anything is opened, and
+    // the destination is created only once the source is open.
+    int Open(const char* password, LPCWSTR sourcePath, LPCWSTR destinationPath, int failure)
+    {
+        if (!password || !sourcePath || !destinationPath)
+            return failure;
+        if (strlen(password) > KvCrp::kMaxPasswordBytes)
+            return KvCrp::kPasswordTooLong;
+        m_source.Attach(::CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!m_source)
+            return failure;
+        m_piece.reset(new (std::nothrow) BYTE[kPieceBytes]);
+        if (!m_piece)
+            return failure;
+        m_destinationPath = destinationPath;
+        m_destination.Attach(::CreateFileW(destinationPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        return m_destination ? KvCrp::kOk : failure;
+    }
+
+    HANDLE Source() const { return m_source; }
+    HANDLE Destination() const { return m_destination; }
+    BYTE* Piece() const { return m_piece.get(); }
+    // The destination holds the complete result.
+    void Keep() { m_kept = true; }
+
+private:
+    CFileHandle m_source;
+    CFileHandle m_destination;
+    LPCWSTR m_destinationPath = nullptr;
+    std::unique_ptr<BYTE[]> m_piece;
+    bool m_kept = false;
+};
+
+bool EncipherStream(const CCipherFiles& files, CAesCtr& ctr, CHmacSha1& mac)
+{
+    BYTE* const piece = files.Piece();
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(files.Source(), piece, kPieceBytes, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        if (!ctr.Apply(piece, got) || !mac.Add(piece, got) || !WriteAll(files.Destination(), piece, got))
+            return false;
+    }
+}
+
+bool DecipherStream(const CCipherFiles& files, ULONGLONG length, CAesCtr& ctr, CHmacSha1& mac)
+{
+    BYTE* const piece = files.Piece();
+    while (length > 0) {
+        const DWORD want = length < kPieceBytes ? static_cast<DWORD>(length) : kPieceBytes;
+        if (!ReadAll(files.Source(), piece, want) || !mac.Add(piece, want) || !ctr.Apply(piece, want) ||
+            !WriteAll(files.Destination(), piece, want))
+            return false;
+        length -= want;
+    }
+    return true;
 }
 
 } // namespace
 
-int EncryptFileWithPassword(const char* password, const char* sourcePath, const char* destinationPath)
+int EncryptFileWithPassword(const char* password, LPCWSTR sourcePath, LPCWSTR destinationPath)
 {
-    CFilePtr source, destination;
-    const int opened = OpenFiles(password, sourcePath, destinationPath, source, destination, KvCrp::kEncryptFailed);
+    CCipherFiles files;
+    const int opened = files.Open(password, sourcePath, destinationPath, KvCrp::kEncryptFailed);
     if (opened != KvCrp::kOk)
         return opened;
 
     BYTE salt[KvCrp::kSaltBytes];
     CKeyMaterial keys;
     if (!RandomBytes(salt, sizeof(salt)) || !keys.Derive(password, salt))
-        return Discard(destination, destinationPath, KvCrp::kEncryptFailed);
+        return KvCrp::kEncryptFailed;
     CAesCtr ctr(keys.AesKey());
     CHmacSha1 mac(keys.MacKey(), kAesKeyBytes);
     BYTE digest[kSha1Bytes];
-    if (!ctr.IsReady() || !mac.IsReady() || !WriteAll(destination.get(), salt, sizeof(salt)) ||
-        !WriteAll(destination.get(), keys.Verifier(), KvCrp::kVerifierBytes) ||
-        !EncipherStream(source.get(), destination.get(), ctr, mac) || !mac.Finish(digest) ||
-        !WriteAll(destination.get(), digest, KvCrp::kMacBytes) || !CloseChecked(destination))
-        return Discard(destination, destinationPath, KvCrp::kEncryptFailed);
+    if (!ctr.IsReady() || !mac.IsReady() || !WriteAll(files.Destination(), salt, sizeof(salt)) ||
+        !WriteAll(files.Destination(), keys.Verifier(), KvCrp::kVerifierBytes) || !EncipherStream(files, ctr, mac) ||
+        !mac.Finish(digest) || !WriteAll(files.Destination(), digest, KvCrp::kMacBytes))
+        return KvCrp::kEncryptFailed;
+    files.Keep();
     return KvCrp::kOk;
 }
 
-int DecryptFileWithPassword(const char* password, const char* sourcePath, const char* destinationPath)
+int DecryptFileWithPassword(const char* password, LPCWSTR sourcePath, LPCWSTR destinationPath)
 {
-    CFilePtr source, destination;
-    const int opened = OpenFiles(password, sourcePath, destinationPath, source, destination, KvCrp::kDecryptFailed);
+    CCipherFiles files;
+    const int opened = files.Open(password, sourcePath, destinationPath, KvCrp::kDecryptFailed);
     if (opened != KvCrp::kOk)
         return opened;
 
-    const long long length = FileLength(source.get());
-    if (length < 0)
-        return Discard(destination, destinationPath, KvCrp::kDecryptFailed);
-    if (length < static_cast<long long>(KvCrp::kOverheadBytes))
-        return Discard(destination, destinationPath, KvCrp::kDamaged);
+    LARGE_INTEGER length = {};
+    if (!::GetFileSizeEx(files.Source(), &length))
+        return KvCrp::kDecryptFailed;
+    if (length.QuadPart < static_cast<LONGLONG>(KvCrp::kOverheadBytes))
+        return KvCrp::kDamaged;
 
     BYTE salt[KvCrp::kSaltBytes];
     BYTE verifier[KvCrp::kVerifierBytes];
     CKeyMaterial keys;
-    if (!ReadAll(source.get(), salt, sizeof(salt)) || !keys.Derive(password, salt) ||
-        !ReadAll(source.get(), verifier, sizeof(verifier)))
-        return Discard(destination, destinationPath, KvCrp::kDecryptFailed);
+    if (!ReadAll(files.Source(), salt, sizeof(salt)) || !keys.Derive(password, salt) ||
+        !ReadAll(files.Source(), verifier, sizeof(verifier)))
+        return KvCrp::kDecryptFailed;
     if (memcmp(verifier, keys.Verifier(), sizeof(verifier)) != 0)
-        return Discard(destination, destinationPath, KvCrp::kWrongPassword);
+        return KvCrp::kWrongPassword;
 
     CAesCtr ctr(keys.AesKey());
     CHmacSha1 mac(keys.MacKey(), kAesKeyBytes);
     BYTE digest[kSha1Bytes];
     BYTE stored[KvCrp::kMacBytes];
     if (!ctr.IsReady() || !mac.IsReady() ||
-        !DecipherStream(source.get(), destination.get(), length - KvCrp::kOverheadBytes, ctr, mac) ||
-        !mac.Finish(digest) || !ReadAll(source.get(), stored, sizeof(stored)))
-        return Discard(destination, destinationPath, KvCrp::kDecryptFailed);
+        !DecipherStream(files, static_cast<ULONGLONG>(length.QuadPart) - KvCrp::kOverheadBytes, ctr, mac) ||
+        !mac.Finish(digest) || !ReadAll(files.Source(), stored, sizeof(stored)))
+        return KvCrp::kDecryptFailed;
     if (!EqualInConstantTime(stored, digest, sizeof(stored)))
-        return Discard(destination, destinationPath, KvCrp::kDamaged);
-    if (!CloseChecked(destination))
-        return Discard(destination, destinationPath, KvCrp::kDecryptFailed);
+        return KvCrp::kDamaged;
+    files.Keep();
     return KvCrp::kOk;
 }

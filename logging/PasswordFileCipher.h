@@ -5,9 +5,11 @@
 // WinZip AES encryption of one zip entry (AE-2, key strength 3) without the zip headers, so
 // a ".CRP" file is always 28 bytes longer than its plain file.
 //
-// Paths and password are strings in the system's ANSI code page. Every state lives in the
-// call; both functions may run on any thread. A destination that does not hold a complete
-// result is removed before the function returns.
+// The paths are UTF-16, so any path the system can name works. The password is the bytes of
+// a string in the system's ANSI code page (as every ".CRP" file so far was written with).
+// Every state lives in the call; both functions may run on any thread. A destination that
+// does not hold a complete result is removed before the function returns.
+#include <windows.h>
 
 namespace KvCrp {
 
@@ -34,5 +36,5 @@ constexpr unsigned kOverheadBytes = kSaltBytes + kVerifierBytes + kMacBytes;   /
 
 } // namespace KvCrp
 
-int EncryptFileWithPassword(const char* password, const char* sourcePath, const char* destinationPath);
-int DecryptFileWithPassword(const char* password, const char* sourcePath, const char* destinationPath);
+int EncryptFileWithPassword(const char* password, LPCWSTR sourcePath, LPCWSTR destinationPath);
+int DecryptFileWithPassword(const char* password, LPCWSTR sourcePath, LPCWSTR destinationPath);

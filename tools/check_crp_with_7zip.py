@@ -14,8 +14,16 @@ import sys
 PASSWORD = "Zip Pass 7"
 
 
+# Folder and file names that the ANSI code page (1252 under Wine here) cannot spell.
+NAMES_OUTSIDE_ANSI = [("\u0416\u0443\u0440\u043d\u0430\u043b", "\u043e\u0442\u0447\u0451\u0442"),
+                      ("\u65e5\u8a8c", "\u8a18\u9332"), ("logs \U0001F4DD", "run \U0001F680")]
+
+
 def run_tool(wine_run, tool, *args):
-    return subprocess.run([wine_run, tool, *args], capture_output=True, text=True, timeout=60).returncode
+    # Wine reads the command line in the locale's character set: UTF-8 carries every name.
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    return subprocess.run([wine_run, tool, *args], capture_output=True, text=True, timeout=60,
+                          env=env).returncode
 
 
 def windows_path(path):
@@ -110,6 +118,27 @@ def main():
     check(listed.returncode == 0 and "plain.CRP" in listed.stdout, "7-Zip lists the packed .CRP")
     unpacked = subprocess.run([sevenzip, "e", "-so", packed_crp], capture_output=True)
     check(unpacked.returncode == 0 and unpacked.stdout == crp_bytes, "7-Zip unpacks the same bytes")
+
+    # 4. Paths the ANSI code page cannot spell: the tool enciphers, packs and deciphers there.
+    for folder_name, title in NAMES_OUTSIDE_ANSI:
+        folder = os.path.join(work, folder_name)
+        os.makedirs(folder)
+        source, crp_path = os.path.join(folder, title + ".log"), os.path.join(folder, title + ".CRP")
+        shutil.copyfile(plain, source)
+        check(run_tool(wine_run, tool, "encrypt", PASSWORD, windows_path(source), windows_path(crp_path)) == 0,
+              "the tool enciphers under " + ascii(folder_name))
+        check(len(read_file(crp_path)) == len(content) + 28, "its .CRP is 28 bytes longer")
+        zipped = os.path.join(folder, title + ".ZIP")
+        check(run_tool(wine_run, tool, "zip", windows_path(zipped), windows_path(crp_path)) == 0,
+              "the zip wrapper packs it")
+        listed = subprocess.run([sevenzip, "l", "-sccUTF-8", zipped], capture_output=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        check(listed.returncode == 0 and (title + ".CRP").encode("utf-8") in listed.stdout,
+              "7-Zip lists the entry under its own name")
+        back_path = os.path.join(folder, title + ".back")
+        check(run_tool(wine_run, tool, "decrypt", PASSWORD, windows_path(crp_path), windows_path(back_path)) == 0,
+              "the tool deciphers it")
+        check(read_file(back_path) == content, "the deciphered bytes are the plain file")
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -89,6 +89,25 @@ TEST_F(InfoZipTest, ZipAndUnzipRoundTripThroughTheLibrary)
     EXPECT_EQ(file, Wide(m_info.GetFiles()[0]));   // the first name in mode 3
 }
 
+// The entry keeps its name through packing and unpacking when neither it nor its folder can
+// be spelt in the ANSI code page.
+TEST_F(InfoZipTest, NamesOutsideTheAnsiCodePageRoundTrip)
+{
+    for (const kvtest::ScriptNames& names : kvtest::kNamesOutsideAnsi) {
+        SCOPED_TRACE(names.script);
+        const std::wstring folder = m_dir.Path(names.folder) + L"\\";
+        const std::wstring file = folder + names.title + L".CRP", archive = folder + names.title + L".ZIP";
+        WriteBytes(file, "enciphered bytes");
+        LPCWSTR files[] = {file.c_str()};
+        ASSERT_TRUE(m_info.Zip(archive.c_str(), files, 1));
+        ASSERT_TRUE(::DeleteFileW(file.c_str()));
+        ASSERT_TRUE(m_info.Unzip(archive.c_str(), folder.c_str()));
+        EXPECT_EQ("enciphered bytes", ReadBytes(file));
+        ASSERT_EQ(1u, m_info.GetFiles().size());
+        EXPECT_EQ(file, Wide(m_info.GetFiles()[0]));
+    }
+}
+
 TEST_F(InfoZipTest, WildcardEntryBecomesTheCurrentDirectory)
 {
     wchar_t current[MAX_PATH];

@@ -59,9 +59,8 @@ protected:
     // The plain text of a ".CRP" file deciphered with the default password.
     std::wstring Deciphered(const wchar_t* name) const
     {
-        const std::string source = m_dir.Narrow(name);
-        const std::string target = m_cache.Narrow(L"deciphered.bin");
-        EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", source.c_str(), target.c_str()));
+        EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", m_dir.Path(name).c_str(),
+                                                      m_cache.Path(L"deciphered.bin").c_str()));
         const std::string bytes = ReadBytes(m_cache.Path(L"deciphered.bin"));
         ::DeleteFileW(m_cache.Path(L"deciphered.bin").c_str());
         return Text(bytes.substr(0, 2) == kBom ? bytes.substr(2) : bytes);
@@ -69,8 +68,8 @@ protected:
     void StoreEnciphered(const wchar_t* name, const std::wstring& text) const
     {
         WriteBytes(m_cache.Path(L"plain.tmp"), kBom + Utf16(text));
-        ASSERT_EQ(KvCrp::kOk, EncryptFileWithPassword("KVLOG", m_cache.Narrow(L"plain.tmp").c_str(),
-                                                      m_dir.Narrow(name).c_str()));
+        ASSERT_EQ(KvCrp::kOk, EncryptFileWithPassword("KVLOG", m_cache.Path(L"plain.tmp").c_str(),
+                                                      m_dir.Path(name).c_str()));
         ::DeleteFileW(m_cache.Path(L"plain.tmp").c_str());
     }
 
@@ -259,8 +258,8 @@ TEST_F(LogFileOutputTest, OverlongPasswordFallsBackToTheDefaultAndSaysSo)
             CInfoZip zip;
             ASSERT_TRUE(zip.Unzip(Stored(archive.c_str()).c_str(), m_dir.Folder().c_str()));
         }
-        const std::string target = m_cache.Narrow(L"plain.bin");
-        const std::string source = m_dir.Narrow(crp.c_str());
+        const std::wstring target = m_cache.Path(L"plain.bin");
+        const std::wstring source = m_dir.Path(crp.c_str());
         const std::string used = c.refused ? "KVLOG" : std::string(password.begin(), password.end());
         ASSERT_EQ(KvCrp::kOk, DecryptFileWithPassword(used.c_str(), source.c_str(), target.c_str())) << c.length;
         const std::wstring text = Text(ReadBytes(m_cache.Path(L"plain.bin")).substr(2));
@@ -558,7 +557,7 @@ TEST(DelayedLogOutputTest, EncipheredModeStopsTheWriterBeforeEnciphering)
         out.Write(LOG_ERR, L"buffered");
     }
     EXPECT_FALSE(FileExists(working));
-    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", dir.Narrow(L"d.CRP").c_str(), dir.Narrow(L"d.txt").c_str()));
+    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword("KVLOG", dir.Path(L"d.CRP").c_str(), dir.Path(L"d.txt").c_str()));
     EXPECT_EQ(kBom + Utf16(L"buffered\r\n"), ReadBytes(dir.Path(L"d.txt")));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Temporary folders and whole-file reads for the log file tests.
 #include "app/TestFiles.h"
+#include "classlib/CHandleT.h"
 #include "logging/CInfoZip.h"
 #include "logging/PasswordFileCipher.h"
 
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace kvtest {
@@ -37,6 +40,47 @@ private:
     std::wstring m_folder;
 };
 
+// Folder and file names that the ANSI code page (1252 under Wine here) cannot spell.
+struct ScriptNames
+{
+    const char* script;
+    const wchar_t* folder;
+    const wchar_t* title;
+};
+inline const ScriptNames kNamesOutsideAnsi[] = {
+    {"Cyrillic", L"\u0416\u0443\u0440\u043d\u0430\u043b", L"\u043e\u0442\u0447\u0451\u0442"},
+    {"Japanese", L"\u65e5\u8a8c", L"\u8a18\u9332"},
+    {"emoji", L"logs \U0001F4DD", L"run \U0001F680"},
+};
+
+inline void PrintTo(const ScriptNames& names, std::ostream* out)
+{
+    *out << names.script;
+}
+
+// Runs kv_crp_tool (beside the test program), each argument quoted; its exit code, or -1 when
+// it did not start or did not end within two minutes.
+inline int RunCrpTool(std::initializer_list<std::wstring> arguments)
+{
+    const std::wstring tool = BesideTestProgram(L"kv_crp_tool.exe");
+    std::wstring line = L"\"" + tool + L"\"";
+    for (const std::wstring& argument : arguments)
+        line += L" \"" + argument + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessW(tool.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &started))
+        return -1;
+    const CKernelHandle process(started.hProcess), thread(started.hThread);
+    DWORD code = 0;
+    if (::WaitForSingleObject(process, 120000) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &code)) {
+        ::TerminateProcess(process, 1);
+        return -1;
+    }
+    return static_cast<int>(code);
+}
+
 inline bool FileExists(const std::wstring& path)
 {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -67,8 +111,7 @@ inline std::map<std::wstring, std::wstring> DecipheredLogs(const std::wstring& f
     HANDLE search = ::FindFirstFileW((folder + L"*.CRP").c_str(), &found);
     for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(search, &found)) {
         const std::wstring source = folder + found.cFileName;
-        const int result = DecryptFileWithPassword(password, std::string(source.begin(), source.end()).c_str(),
-                                                   std::string(scratch.begin(), scratch.end()).c_str());
+        const int result = DecryptFileWithPassword(password, source.c_str(), scratch.c_str());
         std::string bytes = result == KvCrp::kOk ? ReadBytes(scratch) : std::string();
         if (bytes.compare(0, 2, "\xFF\xFE") == 0)
             bytes.erase(0, 2);

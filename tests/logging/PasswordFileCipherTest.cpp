@@ -150,15 +150,15 @@ protected:
     std::string Encrypt(const std::string& plain, const char* password = "SECRET")
     {
         WriteBytes(m_dir.Path(L"plain.log"), plain);
-        EXPECT_EQ(KvCrp::kOk, EncryptFileWithPassword(password, m_dir.Narrow(L"plain.log").c_str(),
-                                                      m_dir.Narrow(L"log.crp").c_str()));
+        EXPECT_EQ(KvCrp::kOk, EncryptFileWithPassword(password, m_dir.Path(L"plain.log").c_str(),
+                                                      m_dir.Path(L"log.crp").c_str()));
         return ReadBytes(m_dir.Path(L"log.crp"));
     }
     int Decrypt(const std::string& crp, const char* password = "SECRET")
     {
         WriteBytes(m_dir.Path(L"in.crp"), crp);
-        return DecryptFileWithPassword(password, m_dir.Narrow(L"in.crp").c_str(),
-                                       m_dir.Narrow(L"out.log").c_str());
+        return DecryptFileWithPassword(password, m_dir.Path(L"in.crp").c_str(),
+                                       m_dir.Path(L"out.log").c_str());
     }
     bool OutputExists() const { return FileExists(m_dir.Path(L"out.log")); }
 
@@ -253,29 +253,48 @@ TEST_F(CrpFileTest, TwoEncipheringsDifferAndBothDecipher)
     }
 }
 
+// Source, destination and the removal of a refused result work on paths that the ANSI code
+// page cannot spell.
+TEST_F(CrpFileTest, PathsOutsideTheAnsiCodePage)
+{
+    const std::string plain = Pattern(3 * 1024 * 1024 + 5);   // more than one piece
+    for (const kvtest::ScriptNames& names : kvtest::kNamesOutsideAnsi) {
+        SCOPED_TRACE(names.script);
+        const std::wstring stem = m_dir.Path(names.folder) + L"\\" + names.title;
+        WriteBytes(stem + L".log", plain);
+        ASSERT_EQ(KvCrp::kOk, EncryptFileWithPassword("SECRET", (stem + L".log").c_str(), (stem + L".CRP").c_str()));
+        EXPECT_EQ(plain.size() + 28, ReadBytes(stem + L".CRP").size());
+        ASSERT_EQ(KvCrp::kOk, DecryptFileWithPassword("SECRET", (stem + L".CRP").c_str(), (stem + L".back").c_str()));
+        EXPECT_TRUE(plain == ReadBytes(stem + L".back"));
+        const int wrong = DecryptFileWithPassword("WRONG", (stem + L".CRP").c_str(), (stem + L".wrong").c_str());
+        EXPECT_TRUE(wrong == KvCrp::kWrongPassword || wrong == KvCrp::kDamaged) << wrong;
+        EXPECT_FALSE(FileExists(stem + L".wrong"));
+    }
+}
+
 TEST_F(CrpFileTest, PasswordOfMoreThan128BytesIsRefused)
 {
     WriteBytes(m_dir.Path(L"plain.log"), "text");
     const std::string longest(128, 'A');
     const std::string tooLong(129, 'A');
-    const std::string source = m_dir.Narrow(L"plain.log");
-    const std::string target = m_dir.Narrow(L"long.crp");
+    const std::wstring source = m_dir.Path(L"plain.log");
+    const std::wstring target = m_dir.Path(L"long.crp");
     EXPECT_EQ(KvCrp::kPasswordTooLong, EncryptFileWithPassword(tooLong.c_str(), source.c_str(), target.c_str()));
     EXPECT_FALSE(FileExists(m_dir.Path(L"long.crp")));
     ASSERT_EQ(KvCrp::kOk, EncryptFileWithPassword(longest.c_str(), source.c_str(), target.c_str()));
     EXPECT_EQ(KvCrp::kPasswordTooLong, DecryptFileWithPassword(tooLong.c_str(), target.c_str(),
-                                                              m_dir.Narrow(L"out.log").c_str()));
-    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword(longest.c_str(), target.c_str(), m_dir.Narrow(L"out.log").c_str()));
+                                                              m_dir.Path(L"out.log").c_str()));
+    EXPECT_EQ(KvCrp::kOk, DecryptFileWithPassword(longest.c_str(), target.c_str(), m_dir.Path(L"out.log").c_str()));
 }
 
 TEST_F(CrpFileTest, FilesThatCannotBeOpenedGiveTheOpenResults)
 {
-    const std::string missing = m_dir.Narrow(L"missing.log");
-    const std::string folderAsFile = m_dir.Narrow(L"");
+    const std::wstring missing = m_dir.Path(L"missing.log");
+    const std::wstring folderAsFile = m_dir.Path(L"");
     WriteBytes(m_dir.Path(L"plain.log"), "text");
-    EXPECT_EQ(KvCrp::kEncryptFailed, EncryptFileWithPassword("pw", missing.c_str(), m_dir.Narrow(L"a.crp").c_str()));
-    EXPECT_EQ(KvCrp::kEncryptFailed, EncryptFileWithPassword("pw", m_dir.Narrow(L"plain.log").c_str(), folderAsFile.c_str()));
-    EXPECT_EQ(KvCrp::kDecryptFailed, DecryptFileWithPassword("pw", missing.c_str(), m_dir.Narrow(L"b.log").c_str()));
+    EXPECT_EQ(KvCrp::kEncryptFailed, EncryptFileWithPassword("pw", missing.c_str(), m_dir.Path(L"a.crp").c_str()));
+    EXPECT_EQ(KvCrp::kEncryptFailed, EncryptFileWithPassword("pw", m_dir.Path(L"plain.log").c_str(), folderAsFile.c_str()));
+    EXPECT_EQ(KvCrp::kDecryptFailed, DecryptFileWithPassword("pw", missing.c_str(), m_dir.Path(L"b.log").c_str()));
     EXPECT_FALSE(FileExists(m_dir.Path(L"a.crp")));
 }
 
@@ -305,7 +324,6 @@ struct BrokenPipe
         ::CloseHandle(thread);
         ::CloseHandle(server);
     }
-    std::string Narrow() const { return std::string(name.begin(), name.end()); }
 };
 
 } // namespace
@@ -316,7 +334,7 @@ TEST_F(CrpFileTest, FailingWriteIsReportedNotSuccess)
     BrokenPipe pipe;
     ASSERT_NE(INVALID_HANDLE_VALUE, pipe.server);
     EXPECT_EQ(KvCrp::kEncryptFailed,
-              EncryptFileWithPassword("pw", m_dir.Narrow(L"plain.log").c_str(), pipe.Narrow().c_str()));
+              EncryptFileWithPassword("pw", m_dir.Path(L"plain.log").c_str(), pipe.name.c_str()));
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pipe.thread, 5000));
     EXPECT_TRUE(pipe.connected);   // it was opened: the writes failed
 }

@@ -11,3 +11,5 @@ add_test(NAME CrpFilesAgreeWith7Zip
                  ${CMAKE_SOURCE_DIR}/tools/wine-run.sh $<TARGET_FILE:kv_crp_tool> ${KV_7ZZ}
                  ${CMAKE_CURRENT_BINARY_DIR}/crp-7zip)
 set_tests_properties(CrpFilesAgreeWith7Zip PROPERTIES TIMEOUT 120)
+# The log tests decipher stored logs with the tool, as a user would.
+add_dependencies(test_logging kv_crp_tool)

@@ -26,9 +26,27 @@ uint32_t Crc32(const std::string& data)
     return ~crc;
 }
 
-std::string Narrow(const std::wstring& text)
+// Entry names in UTF-8, marked as such by flag bit 11 (as 7-Zip and other libraries read them).
+constexpr uint32_t kUtf8Names = 0x0800;
+
+std::string Utf8(const std::wstring& text)
 {
-    return std::string(text.begin(), text.end());
+    const int length = static_cast<int>(text.size());
+    const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
+    if (needed > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &bytes[0], needed, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring FromUtf8(const std::string& bytes)
+{
+    const int length = static_cast<int>(bytes.size());
+    const int needed = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
+    std::wstring text(static_cast<size_t>(needed > 0 ? needed : 0), L'\0');
+    if (needed > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, &text[0], needed);
+    return text;
 }
 
 bool ReadWhole(const std::wstring& path, std::string& content)
@@ -79,7 +97,7 @@ uint32_t Get32(const std::string& in, size_t at)
 void PutCommon(std::string& out, const std::string& name, const std::string& data)
 {
     Put16(out, 20);                 // version needed
-    Put16(out, 0);                  // flags
+    Put16(out, kUtf8Names);         // flags
     Put16(out, 0);                  // stored
     Put16(out, 0);                  // time
     Put16(out, 0x21);               // 1980-01-01
@@ -140,7 +158,7 @@ HRESULT AddFiles(LPCWSTR archivePath, LPCWSTR* filePaths, int count, IKvZipCallb
         if (!ReadWhole(path, content))
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         callback->OnFile(NameOf(path).c_str(), path.c_str());
-        entries.emplace_back(Narrow(NameOf(path)), content);
+        entries.emplace_back(Utf8(NameOf(path)), content);
     }
     return WriteWhole(archivePath, StoredArchive(entries)) ? S_OK : E_FAIL;
 }
@@ -160,11 +178,13 @@ HRESULT ExtractFiles(LPCWSTR archivePath, LPCWSTR folder, IKvZipCallback* callba
         const size_t data = at + 30 + nameLength + extraLength;
         if (Get16(archive, at + 8) != 0 || data + size > archive.size())
             return E_FAIL;
-        const std::string name = archive.substr(at + 30, nameLength);
-        const std::wstring target = std::wstring(folder) + std::wstring(name.begin(), name.end());
+        const std::string bytes = archive.substr(at + 30, nameLength);
+        const std::wstring name = (Get16(archive, at + 6) & kUtf8Names) ? FromUtf8(bytes)
+                                                                         : std::wstring(bytes.begin(), bytes.end());
+        const std::wstring target = std::wstring(folder) + name;
         if (!WriteWhole(target, archive.substr(data, size)))
             return E_FAIL;
-        callback->OnFile(target.c_str(), std::wstring(name.begin(), name.end()).c_str());
+        callback->OnFile(target.c_str(), name.c_str());
         at = data + size;
     }
     return S_OK;
