@@ -82,6 +82,32 @@ void EncryptWithProcessor(const BYTE* schedule, const BYTE* in, BYTE* out, size_
     }
 }
 
+// The counter-mode key stream for blocks counter + 1 on, combined with the data as it is
+// made: eight blocks at a time, and no pass over a stream buffer.
+void XorCounterStreamWithProcessor(const BYTE* schedule, ULONGLONG counter, BYTE* data, size_t count)
+{
+    const __m128i* keys = reinterpret_cast<const __m128i*>(schedule);
+    __m128i* blocks = reinterpret_cast<__m128i*>(data);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i b[8];
+        for (int j = 0; j < 8; ++j)
+            b[j] = _mm_xor_si128(_mm_set_epi64x(0, static_cast<long long>(counter + i + j + 1)), keys[0]);
+        for (int r = 1; r < 14; ++r)
+            for (int j = 0; j < 8; ++j)
+                b[j] = _mm_aesenc_si128(b[j], keys[r]);
+        for (int j = 0; j < 8; ++j)
+            _mm_storeu_si128(blocks + i + j, _mm_xor_si128(_mm_loadu_si128(blocks + i + j),
+                                                            _mm_aesenclast_si128(b[j], keys[14])));
+    }
+    for (; i < count; ++i) {
+        __m128i b = _mm_xor_si128(_mm_set_epi64x(0, static_cast<long long>(counter + i + 1)), keys[0]);
+        for (int r = 1; r < 14; ++r)
+            b = _mm_aesenc_si128(b, keys[r]);
+        _mm_storeu_si128(blocks + i, _mm_xor_si128(_mm_loadu_si128(blocks + i), _mm_aesenclast_si128(b, keys[14])));
+    }
+}
+
 #pragma GCC pop_options
 
 } // namespace
@@ -144,6 +170,14 @@ bool CAes256::EncryptBlocks(const BYTE* in, BYTE* out, size_t count)
                                      out, bytes, &done, 0)) && done == bytes;
 }
 
+bool CAes256::XorCounterStream(ULONGLONG counter, BYTE* data, size_t count)
+{
+    if (!m_ready || !m_processor)
+        return false;
+    XorCounterStreamWithProcessor(m_schedule, counter, data, count);
+    return true;
+}
+
 CAesCtr::CAesCtr(const BYTE key[kAesKeyBytes], CAes256::Engine engine)
     : m_aes(key, engine)
 {
@@ -163,6 +197,13 @@ bool CAesCtr::Refill()
 
 bool CAesCtr::Apply(BYTE* data, size_t length)
 {
+    // At a block boundary the whole blocks go straight through the processor's AES.
+    const size_t blocks = length / kBlockBytes;
+    if (m_used == sizeof(m_stream) && blocks > 0 && m_aes.XorCounterStream(m_counter, data, blocks)) {
+        m_counter += blocks;
+        data += blocks * kBlockBytes;
+        length -= blocks * kBlockBytes;
+    }
     while (length > 0) {
         if (m_used == sizeof(m_stream) && !Refill())
             return false;

@@ -44,6 +44,10 @@ public:
     bool IsReady() const { return m_ready; }
     // Enciphers count blocks of 16 bytes, in place allowed.
     bool EncryptBlocks(const BYTE* in, BYTE* out, size_t count);
+    // Combines the data by XOR with the cipher of the counter blocks counter + 1 to
+    // counter + count (see CAesCtr), in place; false, with nothing done, without the
+    // processor's instructions.
+    bool XorCounterStream(ULONGLONG counter, BYTE* data, size_t count);
     static bool ProcessorHasAes();
 
 private:
