@@ -7,6 +7,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"   # the machine may be shared: figures only beside it
 "$src/tools/wine-run.sh" "$build/bin/bench_crp.exe" "Z:${work//\//\\}"
 key=$(printf '%064d' 7)
 best() {   # best of three wall times of a command, in seconds
@@ -20,3 +21,4 @@ best() {   # best of three wall times of a command, in seconds
 enc=$(best openssl enc -aes-256-ctr -K "$key" -iv 01000000000000000000000000000000 -in "$work/bench.log" -out "$work/ossl.ctr")
 mac=$(best openssl dgst -sha1 -hmac "$key" "$work/ossl.ctr")
 echo "openssl  enc -aes-256-ctr 20 MiB: $enc s, dgst -sha1 -hmac: $mac s (best of 3 each)"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

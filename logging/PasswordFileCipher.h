@@ -5,8 +5,8 @@
 // WinZip AES encryption of one zip entry (AE-2, key strength 3) without the zip headers, so
 // a ".CRP" file is always 28 bytes longer than its plain file.
 //
-// The paths are UTF-16, so any path the system can name works. The password is the bytes of
-// a string in the system's ANSI code page (as every ".CRP" file so far was written with).
+// The paths are UTF-16: any path the system can name works. The password is taken as the
+// bytes of its string in the system's ANSI code page, as every ".CRP" file was written.
 // Every state lives in the call; both functions may run on any thread. A destination that
 // does not hold a complete result is removed before the function returns.
 #include <windows.h>

@@ -194,3 +194,26 @@ TEST_P(MovedLogTest, EncipheredUnderAnAsciiPathIsContinuedNotSetAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MovedLogTest, testing::ValuesIn(kvtest::kNamesOutsideAnsi), ScriptName);
+
+// A stored log that does not decipher is set aside beside itself under its own name, and the
+// new log is stored where it was configured.
+TEST_P(MovedLogTest, UndecipherableLogIsSetAsideBesideItself)
+{
+    LogTempFolder base;
+    const ScopedSeam cache(C_BasicLog_LogOut_File::SetWorkingFolder, base.Path(L"INetCache").c_str());
+    ::CreateDirectoryW(base.Path(L"INetCache").c_str(), nullptr);
+    const std::wstring folder = base.Path(GetParam().folder) + L"\\";
+    const std::wstring stored = folder + GetParam().title + L".CRP";
+    WriteBytes(stored, std::string(100, 'z'));
+    { C_BasicLog_LogOut_File out(stored.c_str(), LOG_ERR, 0, 0); out.Write(LOG_ERR, L"fresh"); }
+    const std::set<std::wstring> names = NamesIn(folder);
+    ASSERT_EQ(2u, names.size());
+    const std::wstring aside = *names.begin() == std::wstring(GetParam().title) + L".CRP" ? *names.rbegin() : *names.begin();
+    EXPECT_EQ(0u, aside.find(std::wstring(GetParam().title) + L".unreadable-")) << testing::PrintToString(aside);
+    EXPECT_EQ(std::string(100, 'z'), ReadBytes(folder + aside));
+    const std::wstring text = DecipheredByTool(stored, folder + L"plain.bin");
+    EXPECT_EQ(0u, text.find(L"LOG-ERR: stored log " + stored + L" could not be deciphered (result "))
+        << testing::PrintToString(text);
+    EXPECT_NE(std::wstring::npos, text.find(L"), kept as " + folder + aside + L"\r\n")) << testing::PrintToString(text);
+    EXPECT_NE(std::wstring::npos, text.find(L"\r\nfresh\r\n"));
+}
