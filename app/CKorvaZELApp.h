@@ -32,6 +32,13 @@ public:
     // nullptr when the library cannot be loaded.
     HINSTANCE LoadResourceLibrary(const CString& fileName);
 
+    // What start-up set up on the host's thread, the log file and the keyboard hook, shut down
+    // ahead of the unloading and started again (app/CKvHostObject.h). Each does nothing when
+    // those parts are already closed or open; ExitInstance after an early close finds nothing
+    // left to close.
+    void CloseHostThreadParts();
+    void ReopenHostThreadParts();
+
     void LogAppSettings() override;
     void SetExtraLogOutput(C_BasicLog_LogOut* output) { SetExtraOutput(output); }
 
@@ -51,6 +58,7 @@ private:
     CString LoadAppNameString() const;
 
     UINT m_nMessageBoxGuard;
+    bool m_bClosedEarly = false;
     // Every localisation library loaded, by full path (data-file handles have no file name of
     // their own); one mapping per file however often it is asked for, freed at shut-down.
     struct LoadedLibrary {
