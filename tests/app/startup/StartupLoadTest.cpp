@@ -851,6 +851,18 @@ bool IsClosed(const std::wstring& path)
     return file.IsValid();
 }
 
+// The log's text: the file as it is, or the stored enciphered one deciphered.
+std::wstring LogText(const StartupTree& tree, const std::wstring& log)
+{
+    if (Lower(log.substr(log.size() - 4)) == L".crp") {
+        const auto logs = kvtest::DecipheredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
+        const std::wstring name = log.substr(log.rfind(L'\\') + 1);
+        return logs.count(name) ? logs.at(name) : L"";
+    }
+    const std::string bytes = ReadFileBytes(log);
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+}
+
 // Occurrences of the text in the log.
 size_t CountOf(const std::wstring& text, const std::wstring& part)
 {
@@ -888,7 +900,7 @@ TEST(StartupLoad, AtFreeLibraryWithARequestLeftBehindTheLogIsClosedAndTheHookGon
         std::vector<std::wstring> steps = {L"hook", L"create", L"xml|" + service.Url(), L"release"};
         if (c.again)
             steps.insert(steps.end(), {L"create", L"hook", L"log|1|0|again", L"release"});
-        steps.insert(steps.end(), {L"unload", L"mapped", L"unhook", L"signal|" + unloaded, L"wait|" + looked});
+        steps.insert(steps.end(), {L"unload", L"mapped", L"unhook", L"signal|" + unloaded, L"wait|" + looked, L"gone"});
         CKernelHandle host = tree.Start(steps);
         ASSERT_TRUE(host);
         const HANDLE unloadedOrEnded[] = {unloadedEvent.Get(), host.Get()};
@@ -896,19 +908,15 @@ TEST(StartupLoad, AtFreeLibraryWithARequestLeftBehindTheLogIsClosedAndTheHookGon
         // What the log holds right after the host's FreeLibrary, the service still dripping.
         const int dripping = service.Dripping();
         const bool closed = IsClosed(log);
-        std::wstring text;
-        if (std::wstring(c.extension) == L".CRP") {
-            const auto logs = kvtest::DecipheredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
-            text = logs.count(title + c.extension) ? logs.at(title + c.extension) : L"";
-            EXPECT_FALSE(WorkingCopyLeft(title));
-        } else {
-            const std::string bytes = ReadFileBytes(log);
-            text = std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-        }
+        const std::wstring text = LogText(tree, log);
+        EXPECT_FALSE(WorkingCopyLeft(title));
         ::SetEvent(lookedEvent.Get());
         service.Stop();
         ASSERT_EQ(WAIT_OBJECT_0, woken);
-        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(host.Get(), 120000));
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(host.Get(), 180000));
+        DWORD exitCode = 1;
+        EXPECT_TRUE(::GetExitCodeProcess(host.Get(), &exitCode));
+        EXPECT_EQ(0u, exitCode);
 
         const RunResult run = tree.Collect();
         ASSERT_TRUE(run.loaded);
@@ -931,6 +939,10 @@ TEST(StartupLoad, AtFreeLibraryWithARequestLeftBehindTheLogIsClosedAndTheHookGon
         // The logger's shutdown, its last line, is in the file.
         EXPECT_TRUE(HasLineWith(text, {L"*locking* LOCKED", L"file=CKvLogger.cpp"}))
             << testing::PrintToString(Narrow(text.substr(text.size() > 2000 ? text.size() - 2000 : 0)));
+        // The thread left behind ended once the service stopped, and the module's shut-down on
+        // it found nothing more to write.
+        EXPECT_EQ(answer(L"gone"), L"1");
+        EXPECT_EQ(LogText(tree, log), text);
         if (c.again) {
             EXPECT_EQ(answer(L"create", 1), L"1");
             EXPECT_NE(answer(L"hook", 1), L"0");                         // installed again

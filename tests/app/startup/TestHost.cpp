@@ -11,6 +11,7 @@
 // that unloads while a thread of the module still runs:
 //   unload          FreeLibrary now ("unload <1|0>" at the end is then left out)
 //   mapped          whether the module's file is still mapped into the process (1 or 0)
+//   gone            waits until it is no longer mapped (at most two minutes): 1 when it went
 //   unhook          removes the keyboard hook whose handle the last query "hook" answered:
 //                   1 when it was still installed, 0 when it was gone
 //   signal|<name>   sets the named event; wait|<name> waits for it (at most two minutes)
@@ -89,6 +90,11 @@ std::wstring Ask(Plugin& plugin, const std::wstring& text)
     }
     if (text == L"mapped")
         return ::GetModuleHandleW(plugin.path) ? L"1" : L"0";
+    if (text == L"gone") {
+        for (int i = 0; i < 6000 && ::GetModuleHandleW(plugin.path); ++i)
+            ::Sleep(20);
+        return ::GetModuleHandleW(plugin.path) ? L"0" : L"1";
+    }
     if (text == L"unhook")
         return plugin.hook && ::UnhookWindowsHookEx(plugin.hook) ? L"1" : L"0";
     if (!plugin.query)
