@@ -1,7 +1,8 @@
 #pragma once
 // The module's application object: configures the module when the host loads it (registry
 // profile, configuration files, localisation resource library, logger, magic words) and shuts
-// the logger down when the host unloads it. Its parts are the settings reader, the logger and
+// the logger down when the host unloads it (or at the release of the host's last object, when
+// a thread left behind would keep the module mapped: app/CKvHostObject.h). Its parts are the settings reader, the logger and
 // the magic-word hook, so every component reaches them through it (KvGetApp()).
 #include "app/CKvHook.h"
 #include "app/KvIniParser.h"

@@ -4,7 +4,8 @@
 // classlib/KvDetachedThread.h) keeps the module mapped past the host's FreeLibrary, and the
 // shut-down would then run when that thread ends, on it. So when the last object is gone while
 // such a thread runs, what belongs to the host's thread is shut down at once, on that thread:
-// the log file is written and closed and the keyboard hook removed. The next object starts
+// the log file is written and closed and the keyboard hook removed (by the thread it was
+// installed for only; from another one it stays for the unloading). The next object starts
 // them again, for a host that goes on without unloading. Without such a thread nothing is
 // brought forward: the host's FreeLibrary runs the shut-down as usual.
 #include <windows.h>
