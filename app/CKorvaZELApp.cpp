@@ -1,6 +1,7 @@
 #include "app/CKorvaZELApp.h"
 
 #include "app/KvStartupClock.h"
+#include "classlib/KvDetachedThread.h"
 #include "osal/CStringPath.h"
 #include "res/resource.h"
 #include "zel/KvGlobal.h"
@@ -11,6 +12,11 @@ namespace {
 constexpr LPCWSTR kMainSection = L"main";
 constexpr LPCWSTR kInstallSection = L"install";
 constexpr LPCWSTR kDefaultLanguage = L"DE";
+// The log file's defaults: no file, errors only, delayed, cut back from 20 MB to 10 MB.
+constexpr int kLogLevel = LOG_ERR;
+constexpr BOOL kLogDelayed = TRUE;
+constexpr DWORD kLogMinSize = 10485760;
+constexpr DWORD kLogMaxSize = 20971520;
 
 // Counts a running DoMessageBox for as long as it lives.
 class GuardCount
@@ -115,7 +121,7 @@ BOOL CKorvaZELApp::InitInstance()
     SetAppName(LoadAppNameString());
     KvStartupClock::Mark(L"resource library");
 
-    Init(L"", LOG_ERR, TRUE, 10485760, 20971520);
+    Init(L"", kLogLevel, kLogDelayed, kLogMinSize, kLogMaxSize);
     KvStartupClock::Mark(L"logger");
     CKvSystemManager(HKEY_CURRENT_USER).RegisterSettingsHook();
     KvStartupClock::Mark(L"settings hook");
@@ -265,6 +271,26 @@ int CKorvaZELApp::ExitInstance()
     const int result = CWinApp::ExitInstance();
     FreeResourceLibraries();
     return result;
+}
+
+void CKorvaZELApp::CloseHostThreadParts()
+{
+    if (m_bClosedEarly)
+        return;
+    m_bClosedEarly = true;
+    BasicLog_Write(g_pBasicLog, LOG_INFO, L"Last object released while %ld threads keep the module loaded: "
+                   L"log file and keyboard hook closed now", static_cast<long>(DetachedThreadsRunning()));
+    Shutdown();
+    CKvHook::UnhookOnItsThread();
+}
+
+void CKorvaZELApp::ReopenHostThreadParts()
+{
+    if (!m_bClosedEarly)
+        return;
+    m_bClosedEarly = false;
+    InitFileOutput(L"", kLogLevel, kLogDelayed, kLogMinSize, kLogMaxSize);
+    CKvHook::Install();
 }
 
 int CKorvaZELApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT helpId)

@@ -1,7 +1,8 @@
 #pragma once
 // The module's application object: configures the module when the host loads it (registry
 // profile, configuration files, localisation resource library, logger, magic words) and shuts
-// the logger down when the host unloads it. Its parts are the settings reader, the logger and
+// the logger down when the host unloads it (or at the release of the host's last object, when
+// a thread left behind would keep the module mapped: app/CKvHostObject.h). Its parts are the settings reader, the logger and
 // the magic-word hook, so every component reaches them through it (KvGetApp()).
 #include "app/CKvHook.h"
 #include "app/KvIniParser.h"
@@ -32,6 +33,13 @@ public:
     // nullptr when the library cannot be loaded.
     HINSTANCE LoadResourceLibrary(const CString& fileName);
 
+    // What start-up set up on the host's thread, the log file and the keyboard hook, shut down
+    // ahead of the unloading and started again (app/CKvHostObject.h). Each does nothing when
+    // those parts are already closed or open; ExitInstance after an early close finds nothing
+    // left to close.
+    void CloseHostThreadParts();
+    void ReopenHostThreadParts();
+
     void LogAppSettings() override;
     void SetExtraLogOutput(C_BasicLog_LogOut* output) { SetExtraOutput(output); }
 
@@ -51,6 +59,7 @@ private:
     CString LoadAppNameString() const;
 
     UINT m_nMessageBoxGuard;
+    bool m_bClosedEarly = false;
     // Every localisation library loaded, by full path (data-file handles have no file name of
     // their own); one mapping per file however often it is asked for, freed at shut-down.
     struct LoadedLibrary {

@@ -12,6 +12,7 @@ namespace {
 
 struct HookState {
     HHOOK hook = nullptr;
+    DWORD thread = 0;            // the thread the hook was installed for
     DWORD timeout = CKvHook::kDefaultTimeout;
     bool recording = false;
     bool guard = false;          // set while the procedure works, a callback included
@@ -97,7 +98,8 @@ void CKvHook::Install()
     state.timeout = static_cast<DWORD>(Setting(L"timeout", static_cast<int>(kDefaultTimeout)));
     state.recording = false;
     state.guard = false;
-    state.hook = ::SetWindowsHookExW(WH_KEYBOARD, &CKvHook::KeyboardProc, nullptr, ::GetCurrentThreadId());
+    state.thread = ::GetCurrentThreadId();
+    state.hook = ::SetWindowsHookExW(WH_KEYBOARD, &CKvHook::KeyboardProc, nullptr, state.thread);
 }
 
 void CKvHook::Unhook()
@@ -108,9 +110,20 @@ void CKvHook::Unhook()
     state.hook = nullptr;
 }
 
+void CKvHook::UnhookOnItsThread()
+{
+    if (State().thread == ::GetCurrentThreadId())
+        Unhook();
+}
+
 BOOL CKvHook::IsInstalled()
 {
-    return State().hook != nullptr;
+    return GetHandle() != nullptr;
+}
+
+HHOOK CKvHook::GetHandle()
+{
+    return State().hook;
 }
 
 LRESULT CALLBACK CKvHook::KeyboardProc(int code, WPARAM virtualKey, LPARAM keyFlags)

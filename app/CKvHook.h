@@ -27,7 +27,11 @@ public:
     static KvMagicCallback FindMagic(LPCWSTR word);
     static void Install();   // nothing when installed already or when "enable" is 0
     static void Unhook();
+    // Unhook, but only on the thread the hook was installed for.
+    static void UnhookOnItsThread();
     static BOOL IsInstalled();
+    // The installed hook, or nullptr.
+    static HHOOK GetHandle();
 
 private:
     static LRESULT CALLBACK KeyboardProc(int code, WPARAM virtualKey, LPARAM keyFlags);

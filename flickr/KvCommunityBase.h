@@ -10,6 +10,7 @@
 // virtual operation here; non-virtual helpers are free. The concrete class is final and
 // implements ScalarDeletingDestructor with KvDestroy. Every operation that can throw runs
 // through KvHostCall, so the host only ever sees a result.
+#include "app/CKvHostObject.h"
 #include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "flickr/KvCommunityData.h"
@@ -23,7 +24,10 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return m_cRef.AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override
     {
-        return m_cRef.Release([this] { ScalarDeletingDestructor(KV_DELETE_FREE); });
+        return m_cRef.Release([this] {
+            ScalarDeletingDestructor(KV_DELETE_FREE);
+            CKvHostObject::AfterRelease();
+        });
     }
     // Slots 4 and 5: both forward this object's transfer state to the host (OnNotifyStatus).
     HRESULT STDMETHODCALLTYPE OnDownloadProgress(CKvHttpFile* source, BYTE percent, BYTE maximum) override;
@@ -89,6 +93,7 @@ protected:
     // Once, from the constructor: the localisation library for the host's language.
     void LoadResourceDll();
 
+    CKvHostObject m_hostObject;             // first: the log file is open for the construction
     CKvRefCount m_cRef;                     // 0 after construction; the host's AddRef owns it
     CComPtr<IUnknown> m_pHost;
     CComPtr<IKvHostProgress> m_pProgress;

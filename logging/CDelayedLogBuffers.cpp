@@ -1,6 +1,7 @@
 #include "logging/CDelayedLogBuffers.h"
 
 #include "classlib/CString.h"
+#include "classlib/KvDetachedThread.h"
 
 #include <cstring>
 #include <new>
@@ -62,7 +63,8 @@ bool CDelayedLogBuffers::AppendLine(const wchar_t* line, size_t length)
 {
     static const wchar_t kLineEnd[] = L"\r\n";
     const size_t count = length + 2;
-    if (count >= m_capacity || m_writer.load() == kAbandoned)
+    const int writer = m_writer.load();
+    if (count >= m_capacity || writer == kAbandoned || writer == kAbandonedLetGo)
         return false;
     bool locked = Lock();
     while (m_fill[m_current] + count >= m_capacity && IsWriterRunning()) {
@@ -164,11 +166,32 @@ void CDelayedLogBuffers::WriteAllDirectly()
     }
 }
 
+bool CDelayedLogBuffers::LetWriterGo()
+{
+    if (!HoldModuleForThread())
+        return false;
+    for (const int state : {kStarted, kAbandoned}) {
+        int expected = state;
+        if (m_writer.compare_exchange_strong(expected, state == kStarted ? kLetGo : kAbandonedLetGo))
+            return true;
+    }
+    ReleaseModuleHold();
+    return false;
+}
+
+void CDelayedLogBuffers::EndWriter()
+{
+    const int state = m_writer.exchange(kEnding);
+    Release();
+    if (state == kLetGo || state == kAbandonedLetGo)
+        EndDetachedThread();
+}
+
 void CDelayedLogBuffers::RunWriter()
 {
     int expected = kNotStarted;
     if (!m_writer.compare_exchange_strong(expected, kStarted)) {
-        Release();
+        EndWriter();
         return;
     }
     for (;;) {
@@ -179,5 +202,5 @@ void CDelayedLogBuffers::RunWriter()
         if (!m_stop)
             ::Sleep(kCycleMs);
     }
-    Release();
+    EndWriter();
 }

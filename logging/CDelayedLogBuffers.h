@@ -1,7 +1,8 @@
 #pragma once
 // The two buffers of the delayed log file output and its writer thread. The output and the
 // thread each hold a reference, so whichever lets go last frees the buffers: a thread that
-// outlives the output's stop time-out never touches freed memory.
+// outlives the output's stop time-out never touches freed memory. Such a thread is let go as a
+// detached thread (classlib/KvDetachedThread.h), which keeps the module's code mapped for it.
 #include "classlib/CHandleT.h"
 #include "logging/CLogFileAppender.h"
 
@@ -41,6 +42,10 @@ public:
     // Takes the buffers and the writer's reference back from a writer whose thread ended
     // without letting go; false for any other writer.
     bool TakeBackFromEndedWriter();
+    // For a writer that runs on past the output, or that is abandoned and still to start: from
+    // here on it holds the module until it ends. False when it has ended meanwhile (it leaves
+    // this module's code within a few instructions) or no module reference could be had.
+    bool LetWriterGo();
     // Writes what the buffers hold, older text first; only once the writer is abandoned.
     void WriteAllDirectly();
     DWORD GetCapacity() const { return m_capacity; }
@@ -69,7 +74,9 @@ private:
     DWORD m_fill[2] = {};
     int m_current = 0;               // the buffer Append copies to
     std::atomic<bool> m_stop{false};
-    enum WriterState { kNotStarted, kStarted, kAbandoned };
+    enum WriterState { kNotStarted, kStarted, kAbandoned, kAbandonedLetGo, kLetGo, kEnding };
+    // The writer leaves: with EndDetachedThread when it was let go.
+    void EndWriter();
     std::atomic<int> m_writer{kNotStarted};
     std::atomic<LONG> m_refs{1};
     CKernelHandle m_writerThread;    // to see whether the writer's thread has ended

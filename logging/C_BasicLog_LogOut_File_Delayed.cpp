@@ -47,11 +47,9 @@ C_BasicLog_LogOut_File_Delayed::~C_BasicLog_LogOut_File_Delayed()
         m_buffers->WriteAllDirectly();
     // Once the writer has let go it has left this module's code within a few instructions;
     // a short wait covers them. A writer still running keeps the buffers alive through its
-    // own reference, and the module stays loaded for it.
-    if (!m_buffers->IsWriterRunning())
+    // own reference, and is let go holding the module.
+    if (!m_buffers->IsWriterRunning() || !m_buffers->LetWriterGo())
         ::WaitForSingleObject(m_thread.Get(), CDelayedLogBuffers::kCycleMs);
-    else
-        KeepModuleLoaded();
     m_buffers->Release();
     m_buffers = nullptr;
 }
@@ -68,14 +66,6 @@ void C_BasicLog_LogOut_File_Delayed::StopWriter()
                            (m_buffers->HasWriterStarted() || waited < kStartWaitMs);
          waited += CDelayedLogBuffers::kCycleMs)
         ::Sleep(CDelayedLogBuffers::kCycleMs);
-}
-
-void C_BasicLog_LogOut_File_Delayed::KeepModuleLoaded()
-{
-    static const char anchor = 0;
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                         reinterpret_cast<LPCWSTR>(&anchor), &module);
 }
 
 bool C_BasicLog_LogOut_File_Delayed::WriterAlive() const

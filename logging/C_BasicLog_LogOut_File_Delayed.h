@@ -30,8 +30,6 @@ public:
 private:
     bool WriterAlive() const;
     void StopWriter();
-    // For a writer that outlives the output: its code must stay mapped.
-    static void KeepModuleLoaded();
 
     CDelayedLogBuffers* m_buffers;   // shared with the writer thread
     CKernelHandle m_thread;

@@ -16,7 +16,7 @@ set_target_properties(korvazel_probe PROPERTIES PREFIX "" OUTPUT_NAME korvazel_u
 
 add_executable(test_startup ${CMAKE_CURRENT_LIST_DIR}/startup/StartupLoadTest.cpp)
 target_include_directories(test_startup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(test_startup PRIVATE gtest_main korvazel_core shell32 advapi32)
+target_link_libraries(test_startup PRIVATE gtest_main korvazel_core shell32 advapi32 ws2_32)
 set_target_properties(test_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN})
 add_dependencies(test_startup kvtesthost korvazel_probe korvazel_u kv_zip_standin ${KV_RESOURCE_DLLS})
 gtest_discover_tests(test_startup DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

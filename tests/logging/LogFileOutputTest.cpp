@@ -1,3 +1,4 @@
+#include "classlib/KvDetachedThread.h"
 #include "logging/C_BasicLog_LogOut_File.h"
 #include "logging/C_BasicLog_LogOut_File_Delayed.h"
 #include "logging/CInfoZip.h"
@@ -645,7 +646,8 @@ TEST(DelayedLogOutputTest, StartingTheWriterIsAnnounced)
 
 
 // The file is a pipe that nobody reads, so the writer hangs in its write past the stop
-// time-out: its buffers stay alive until it has finished, then go.
+// time-out: its buffers stay alive until it has finished, then go. Meanwhile it is a detached
+// thread holding the module, which it lets go as it ends.
 TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
 {
     const std::wstring name = L"\\\\.\\pipe\\" + kvtest::UniqueName(L"kvstuck") + L".log";
@@ -653,6 +655,7 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
                                        0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, server);
     const LONG before = CDelayedLogBuffers::LiveCount();
+    const LONG detachedBefore = DetachedThreadsRunning();
     const std::wstring line(100000, L'x');
     DWORD waited = 0;
     {
@@ -667,15 +670,17 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
     EXPECT_GE(waited, 250u);
     EXPECT_LT(waited, 5000u);
     EXPECT_EQ(before + 1, CDelayedLogBuffers::LiveCount());   // still the writer's
+    EXPECT_EQ(detachedBefore + 1, DetachedThreadsRunning());
 
     std::string received;
     char piece[65536];
     DWORD got = 0;
     while (received.size() < 2 + (line.size() + 2) * 2 && ::ReadFile(server, piece, sizeof(piece), &got, nullptr))
         received.append(piece, got);
-    for (int i = 0; i < 100 && CDelayedLogBuffers::LiveCount() != before; ++i)
+    for (int i = 0; i < 1000 && (CDelayedLogBuffers::LiveCount() != before || DetachedThreadsRunning() != detachedBefore); ++i)
         ::Sleep(20);
     EXPECT_EQ(before, CDelayedLogBuffers::LiveCount());
+    EXPECT_EQ(detachedBefore, DetachedThreadsRunning());
     EXPECT_EQ(Utf16(line + L"\r\n"), received.substr(received.size() - (line.size() + 2) * 2));
     ::CloseHandle(server);
 }

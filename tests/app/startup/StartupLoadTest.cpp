@@ -7,6 +7,7 @@
 // cases hold a resource lock and run one at a time.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>   // before windows.h
 #include <windows.h>
 #include <shlobj.h>
 
@@ -14,9 +15,13 @@
 #include "app/TestFiles.h"
 #include "classlib/CHandleT.h"
 #include "logging/LogFileTestSupport.h"
+#include "support/LoopbackListener.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -759,6 +764,191 @@ TEST(StartupLoad, AHostThatExitsWithoutUnloadingKeepsEveryLine)
         }
         EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), L'\n'), std::count(texts[1].begin(), texts[1].end(), L'\n'))
             << testing::PrintToString(Narrow(texts[1]));
+    }
+}
+
+// A service on 127.0.0.1 that answers every request with a status line that never ends, one
+// byte every 20 ms, until it is stopped: a blocking WinINet call on it does not return under
+// Wine, since each byte restarts the receive time-out (the request's, some seconds).
+class DrippingService
+{
+public:
+    DrippingService()
+    {
+        WSADATA data;
+        m_started = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        m_listener = ListenOnLoopback(m_port);
+        if (m_listener != INVALID_SOCKET && m_port != 0)
+            m_acceptor = std::thread([this] { Accept(); });
+    }
+    ~DrippingService() { Stop(); }
+    DrippingService(const DrippingService&) = delete;
+    DrippingService& operator=(const DrippingService&) = delete;
+
+    std::wstring Url() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/drip.xml"; }
+    // Connections that are being dripped on.
+    int Dripping() const { return m_dripping; }
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        for (std::thread& client : m_clients)
+            client.join();
+        m_clients.clear();
+        if (m_listener != INVALID_SOCKET)
+            ::closesocket(m_listener);
+        m_listener = INVALID_SOCKET;
+        if (m_started)
+            ::WSACleanup();
+        m_started = false;
+    }
+
+private:
+    void Accept()
+    {
+        for (SOCKET client; (client = AcceptUnlessStopped(m_listener, m_stop)) != INVALID_SOCKET;)
+            m_clients.emplace_back([this, client] { Drip(client); });
+    }
+
+    void Drip(SOCKET client)
+    {
+        ++m_dripping;
+        const std::string line = "HTTP/1.1 200 OK";
+        for (size_t i = 0; !m_stop; ++i) {
+            if (::send(client, i < line.size() ? &line[i] : " ", 1, 0) != 1)
+                break;
+            ::Sleep(20);
+        }
+        --m_dripping;
+        ::closesocket(client);
+    }
+
+    bool m_started = false;
+    SOCKET m_listener = INVALID_SOCKET;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_dripping{0};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_clients;   // only the acceptor adds, before Stop joins it
+};
+
+// Whether a line of the text holds all the parts.
+bool HasLineWith(const std::wstring& text, const std::vector<std::wstring>& parts)
+{
+    for (const std::wstring& line : SplitLines(text)) {
+        if (std::all_of(parts.begin(), parts.end(), [&](const std::wstring& part) { return line.find(part) != std::wstring::npos; }))
+            return true;
+    }
+    return false;
+}
+
+// Whether no one has the file open: it opens for writing without sharing.
+bool IsClosed(const std::wstring& path)
+{
+    CFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.IsValid();
+}
+
+// The log's text: the file as it is, or the stored enciphered one deciphered.
+std::wstring LogText(const StartupTree& tree, const std::wstring& log)
+{
+    if (Lower(log.substr(log.size() - 4)) == L".crp") {
+        const auto logs = kvtest::DecipheredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");
+        const std::wstring name = log.substr(log.rfind(L'\\') + 1);
+        return logs.count(name) ? logs.at(name) : L"";
+    }
+    const std::string bytes = ReadFileBytes(log);
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+}
+
+// Occurrences of the text in the log.
+size_t CountOf(const std::wstring& text, const std::wstring& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A host that releases its last object and unloads the plug-in while a request it gave up on
+// still holds a thread of the module in WinINet (a service that drips its status line): the
+// module stays mapped for that thread, yet when FreeLibrary has returned the log file is
+// complete and closed and the keyboard hook gone, as without such a thread. A host that makes
+// a new object first finds the log file and the hook working again. The host waits after its
+// FreeLibrary until the test has looked at the log; only then does the service stop.
+TEST(StartupLoad, AtFreeLibraryWithARequestLeftBehindTheLogIsClosedAndTheHookGone)
+{
+    struct Case {
+        const wchar_t* extension;
+        bool again;   // a second object after the first was released
+    };
+    for (const Case c : {Case{L".log", false}, Case{L".CRP", false}, Case{L".log", true}}) {
+        DrippingService service;
+        StartupTree tree;
+        const std::wstring title = tree.DataName();
+        const std::wstring log = tree.HostFolder() + title + c.extension;
+        SCOPED_TRACE(Narrow(log) + (c.again ? " again" : ""));
+        tree.Prepare(LogSettings(log) + "Internet_Settings*Timeout=3000\r\n");
+        const std::wstring unloaded = L"Local\\" + title + L"-unloaded";
+        const std::wstring looked = L"Local\\" + title + L"-looked";
+        CKernelHandle unloadedEvent(::CreateEventW(nullptr, TRUE, FALSE, unloaded.c_str()));
+        CKernelHandle lookedEvent(::CreateEventW(nullptr, TRUE, FALSE, looked.c_str()));
+        ASSERT_TRUE(unloadedEvent && lookedEvent);
+
+        std::vector<std::wstring> steps = {L"hook", L"create", L"xml|" + service.Url(), L"release"};
+        if (c.again)
+            steps.insert(steps.end(), {L"create", L"hook", L"log|1|0|again", L"release"});
+        steps.insert(steps.end(), {L"unload", L"mapped", L"unhook", L"signal|" + unloaded, L"wait|" + looked, L"gone"});
+        CKernelHandle host = tree.Start(steps);
+        ASSERT_TRUE(host);
+        const HANDLE unloadedOrEnded[] = {unloadedEvent.Get(), host.Get()};
+        const DWORD woken = ::WaitForMultipleObjects(2, unloadedOrEnded, FALSE, 120000);
+        // What the log holds right after the host's FreeLibrary, the service still dripping.
+        const int dripping = service.Dripping();
+        const bool closed = IsClosed(log);
+        const std::wstring text = LogText(tree, log);
+        EXPECT_FALSE(WorkingCopyLeft(title));
+        ::SetEvent(lookedEvent.Get());
+        service.Stop();
+        ASSERT_EQ(WAIT_OBJECT_0, woken);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(host.Get(), 180000));
+        DWORD exitCode = 1;
+        EXPECT_TRUE(::GetExitCodeProcess(host.Get(), &exitCode));
+        EXPECT_EQ(0u, exitCode);
+
+        const RunResult run = tree.Collect();
+        ASSERT_TRUE(run.loaded);
+        ASSERT_EQ(run.answers.size(), steps.size());
+        auto answer = [&](const std::wstring& step, size_t occurrence = 0) {
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (steps[i] == step && occurrence-- == 0)
+                    return run.answers[i];
+            return std::wstring(L"<no step>");
+        };
+        EXPECT_NE(answer(L"hook"), L"0");                                // installed at load
+        EXPECT_EQ(answer(L"create"), L"1");                              // created and held
+        EXPECT_LT(std::stol(answer(L"xml|" + service.Url())), 0);         // failed at its deadline
+        EXPECT_EQ(answer(L"release"), L"0");                             // the last object released
+        EXPECT_EQ(answer(L"unload"), L"1");
+        EXPECT_EQ(answer(L"mapped"), L"1");                              // for the thread left behind
+        EXPECT_GE(dripping, 1);
+        EXPECT_EQ(answer(L"unhook"), L"0") << "the keyboard hook was still installed after FreeLibrary";
+        EXPECT_TRUE(closed);
+        // The logger's shutdown, its last line, is in the file.
+        EXPECT_TRUE(HasLineWith(text, {L"*locking* LOCKED", L"file=CKvLogger.cpp"}))
+            << testing::PrintToString(Narrow(text.substr(text.size() > 2000 ? text.size() - 2000 : 0)));
+        // The thread left behind ended once the service stopped, and the module's shut-down on
+        // it found nothing more to write.
+        EXPECT_EQ(answer(L"gone"), L"1");
+        EXPECT_EQ(LogText(tree, log), text);
+        if (c.again) {
+            EXPECT_EQ(answer(L"create", 1), L"1");
+            EXPECT_NE(answer(L"hook", 1), L"0");                         // installed again
+            EXPECT_NE(std::wstring::npos, text.find(L"\tagain line 0\r\n"));
+            EXPECT_EQ(2u, CountOf(text, L"   START OF NEW LOGGING INSTANCE\r\n"));
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // Test flavour of the plug-in: the module's own code, linked whole as in korvazel_u.dll, plus
-// one export through which the test host asks the loaded module what its start-up did. Boxes
+// one export through which the test host asks the loaded module what its start-up did, and
+// drives a community object as a host would (create, xml, release). Boxes
 // are recorded into the file named by KVPROBE_BOXLOG (set by the host before it loads the
 // module) and answered with IDOK, so no window ever opens.
 #include "app/CKorvaZELApp.h"
+#include "flickr/CreateCommunity.h"
 #include "classlib/Seams.h"
 #include "res/resource.h"
 #include "LineCodec.h"
@@ -38,6 +40,25 @@ struct BoxRecorder {
         });
     }
 } g_boxRecorder;
+
+// The community object of the verbs create, xml and release.
+CKvCommunityBase* g_object = nullptr;
+
+// LoadXML of the url by the community object, with COM for the call; its HRESULT.
+std::wstring LoadXml(const wchar_t* address)
+{
+    if (!g_object)
+        return L"<no object>";
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CString url(address);
+    IXMLDOMDocument* document = nullptr;
+    const HRESULT hr = g_object->LoadXML(url, &document, 0);
+    if (document)
+        document->Release();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return std::to_wstring(static_cast<long>(hr));
+}
 
 std::vector<std::wstring> Split(const std::wstring& text)
 {
@@ -98,6 +119,19 @@ std::wstring Answer(CKorvaZELApp& app, const std::vector<std::wstring>& q)
             ::Sleep(static_cast<DWORD>(Number(q, 2)));
         }
         return L"logged";
+    }
+    if (verb == L"hook")   // the keyboard hook's handle, 0 for none
+        return std::to_wstring(reinterpret_cast<ULONG_PTR>(CKvHook::GetHandle()));
+    if (verb == L"create") {
+        g_object = CreateCommunity(nullptr, 0);
+        return g_object ? std::to_wstring(g_object->AddRef()) : L"<no object>";
+    }
+    if (verb == L"xml")
+        return LoadXml(Field(q, 1));
+    if (verb == L"release") {
+        CKvCommunityBase* const object = g_object;
+        g_object = nullptr;
+        return object ? std::to_wstring(object->Release()) : L"<no object>";
     }
     if (verb == L"logger") {
         C_BasicLog_LogOut_RingBuffer& ring = app.GetRingBuffer();

@@ -7,7 +7,14 @@
 // A query "mk|<path>|<text>" is done by the host itself: it writes the file (\n in the text
 // stands for a line break), for files that appear after the module listed them. A query
 // "exit" writes the result so far and ends the process with the module still loaded, as a
-// host that never unloads its plug-ins does.
+// host that never unloads its plug-ins does. More steps done by the host itself, for a host
+// that unloads while a thread of the module still runs:
+//   unload          FreeLibrary now ("unload <1|0>" at the end is then left out)
+//   mapped          whether the module's file is still mapped into the process (1 or 0)
+//   gone            waits until it is no longer mapped (at most two minutes): 1 when it went
+//   unhook          removes the keyboard hook whose handle the last query "hook" answered:
+//                   1 when it was still installed, 0 when it was gone
+//   signal|<name>   sets the named event; wait|<name> waits for it (at most two minutes)
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -48,17 +55,54 @@ void WriteTextFile(const std::wstring& path, const std::wstring& escapedText)
     ::CloseHandle(file);
 }
 
-std::wstring Ask(QueryFn query, const std::wstring& text)
+// The module as the host holds it; the probe's query while it is loaded.
+struct Plugin {
+    const wchar_t* path;
+    HMODULE module;
+    QueryFn query;
+    HHOOK hook;   // the last answer of the query "hook"
+};
+
+std::wstring NamedEvent(const std::wstring& name, bool signal)
+{
+    HANDLE event = ::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str());
+    if (!event)
+        return L"<no event>";
+    const bool done = signal ? ::SetEvent(event) != FALSE : ::WaitForSingleObject(event, 120000) == WAIT_OBJECT_0;
+    ::CloseHandle(event);
+    return done ? L"done" : L"<timed out>";
+}
+
+std::wstring Ask(Plugin& plugin, const std::wstring& text)
 {
     if (text.compare(0, 3, L"mk|") == 0) {
         const size_t bar = text.find(L'|', 3);
         WriteTextFile(text.substr(3, bar - 3), bar == std::wstring::npos ? L"" : text.substr(bar + 1));
         return L"made";
     }
-    if (!query)
+    if (text.compare(0, 7, L"signal|") == 0 || text.compare(0, 5, L"wait|") == 0)
+        return NamedEvent(text.substr(text.find(L'|') + 1), text[0] == L's');
+    if (text == L"unload") {
+        const BOOL freed = plugin.module && ::FreeLibrary(plugin.module);
+        plugin.module = nullptr;
+        plugin.query = nullptr;
+        return freed ? L"1" : L"0";
+    }
+    if (text == L"mapped")
+        return ::GetModuleHandleW(plugin.path) ? L"1" : L"0";
+    if (text == L"gone") {
+        for (int i = 0; i < 6000 && ::GetModuleHandleW(plugin.path); ++i)
+            ::Sleep(20);
+        return ::GetModuleHandleW(plugin.path) ? L"0" : L"1";
+    }
+    if (text == L"unhook")
+        return plugin.hook && ::UnhookWindowsHookEx(plugin.hook) ? L"1" : L"0";
+    if (!plugin.query)
         return L"<no probe>";
     std::vector<wchar_t> buffer(65536, L'\0');
-    query(text.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    plugin.query(text.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    if (text == L"hook")
+        plugin.hook = reinterpret_cast<HHOOK>(static_cast<ULONG_PTR>(_wcstoui64(buffer.data(), nullptr, 10)));
     return buffer.data();
 }
 
@@ -106,17 +150,18 @@ int wmain(int argc, wchar_t** argv)
     const DWORD error = module ? 0 : ::GetLastError();
     result += "load " + std::to_string(module ? 1 : 0) + " " + std::to_string(error) + "\n";
     const QueryFn query = module ? reinterpret_cast<QueryFn>(::GetProcAddress(module, "KvProbe_Query")) : nullptr;
+    Plugin plugin = {argv[1], module, query, nullptr};
     for (int i = 3; i < argc; ++i) {
         if (std::wstring(argv[i]) == L"exit") {
             WriteResult(argv[2], result + "exit\n");
             EndOtherThreads();
             ::ExitProcess(0);
         }
-        result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(query, argv[i]))) + "\n";
+        result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(plugin, argv[i]))) + "\n";
     }
     result += "windows " + std::to_string(g_refusedWindows) + "\n";
-    if (module)
-        result += "unload " + std::to_string(::FreeLibrary(module) ? 1 : 0) + "\n";
+    if (plugin.module)
+        result += "unload " + std::to_string(::FreeLibrary(plugin.module) ? 1 : 0) + "\n";
 
     if (hook)
         ::UnhookWindowsHookEx(hook);
