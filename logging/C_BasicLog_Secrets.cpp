@@ -88,11 +88,56 @@ void C_BasicLog_Secrets::Mask(wchar_t* text, size_t length)
             std::fill(text + at, text + at + held.text.size(), L'*');
 }
 
-void C_BasicLog_Secrets::Mask(CString& text)
+namespace {
+
+void MaskInPlace(CString& text, void (*mask)(wchar_t*, size_t))
 {
-    if (!Any() || text.IsEmpty())
+    if (!C_BasicLog_Secrets::Any() || text.IsEmpty())
         return;
     const int length = text.GetLength();
-    Mask(text.GetBuffer(length), static_cast<size_t>(length));
+    mask(text.GetBuffer(length), static_cast<size_t>(length));
     text.ReleaseBuffer(length);
+}
+
+} // namespace
+
+void C_BasicLog_Secrets::Mask(CString& text)
+{
+    MaskInPlace(text, static_cast<void (*)(wchar_t*, size_t)>(&Mask));
+}
+
+namespace {
+
+// The longest end of the text that a start of the value could be, shorter than the value.
+size_t CutStart(const wchar_t* text, size_t length, const std::wstring& value)
+{
+    for (size_t count = std::min(length, value.size() - 1); count > 0; --count) {
+        const wchar_t* const end = text + length - count;
+        size_t i = 0;
+        while (i < count && (end[i] == value[i] || end[i] == L'*'))
+            ++i;
+        if (i == count)
+            return count;
+    }
+    return 0;
+}
+
+} // namespace
+
+void C_BasicLog_Secrets::MaskCut(wchar_t* text, size_t length)
+{
+    if (!text || length == 0 || !Any())
+        return;
+    Mask(text, length);
+    Registry& registry = TheRegistry();
+    CSrwSharedGuard lock(registry.lock);
+    for (const HeldValue& held : registry.values) {
+        const size_t count = CutStart(text, length, held.text);
+        std::fill(text + length - count, text + length, L'*');
+    }
+}
+
+void C_BasicLog_Secrets::MaskCut(CString& text)
+{
+    MaskInPlace(text, static_cast<void (*)(wchar_t*, size_t)>(&MaskCut));
 }
