@@ -44,7 +44,8 @@ public:
     // The calling thread is writing this output's notes: the output takes none of its lines.
     bool IsReporting() const
     {
-        return m_reporter.load(std::memory_order_acquire) == ::GetCurrentThreadId();
+        const DWORD reporter = m_reporter.load(std::memory_order_acquire);   // 0 nearly always
+        return reporter != 0 && reporter == ::GetCurrentThreadId();
     }
     // The last attempt on the working file or the stored file's folder failed.
     bool IsFailing() const;
