@@ -113,7 +113,8 @@ C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD mi
             UnpackArchive(configured);
         OpenEnciphered(m_mode == kZip ? WithExtension(configured, L".CRP") : configured, notes);
         // Said at the first line the output takes, when the other outputs are there to hear it.
-        m_appender.Health().WatchStore(m_encipheredPath, GetWorkingPath());
+        m_appender.Health().WatchStore(m_mode == kZip ? WithExtension(m_encipheredPath, L".ZIP") : m_encipheredPath,
+                                       GetWorkingPath());
         m_appender.Health().CheckStoreWhenDue();
         for (const CString& note : notes)
             m_appender.AppendLine(note);

@@ -121,7 +121,8 @@ TEST_F(LogFileFailure, SaysOnceThatItCannotWriteAndOnceThatItCanAgain)
     const FailureCase cases[] = {
         {L"plain.log", false, false}, {L"plain.log", true, false}, {L"plain.log", false, true},
         {L"plain.log", true, true},   {L"kept.CRP", false, false}, {L"kept.CRP", true, false},
-        {L"kept.CRP", false, true},   {L"kept.CRP", true, true},
+        {L"kept.CRP", false, true},   {L"kept.CRP", true, true},   {L"packed.txt", false, false},
+        {L"packed.txt", true, true},
     };
     int round = 0;
     for (const FailureCase& c : cases) {
@@ -131,10 +132,12 @@ TEST_F(LogFileFailure, SaysOnceThatItCannotWriteAndOnceThatItCanAgain)
             c.readOnly ? kReadOnlyFolder : m_dir.Path((L"missing" + std::to_wstring(round) + L"\\").c_str());
         const std::wstring path = folder + name;
         SCOPED_TRACE(testing::Message() << std::string(path.begin(), path.end()) << (c.delayed ? " delayed" : ""));
-        const bool enciphered = path.substr(path.size() - 4) == L".CRP";
-        const std::wstring failed = L"LOG-ERR: log file " + path + (enciphered ? L" cannot be stored: " : L" cannot be written: ");
+        const bool enciphered = path.substr(path.size() - 4) != L".log";
+        // A packed log is stored as "<title>.ZIP", whatever its extension.
+        const std::wstring stored = path.substr(path.size() - 4) == L".txt" ? path.substr(0, path.size() - 4) + L".ZIP" : path;
+        const std::wstring failed = L"LOG-ERR: log file " + stored + (enciphered ? L" cannot be stored: " : L" cannot be written: ");
         const std::wstring error = c.readOnly ? L"(error 5)" : L"(error 3)";
-        const std::wstring again = L"LOG-ERR: log file " + path + (enciphered ? L" can be stored again" : L" can be written again");
+        const std::wstring again = L"LOG-ERR: log file " + stored + (enciphered ? L" can be stored again" : L" can be written again");
         host.lines.clear();
 
         std::unique_ptr<C_BasicLog_LogOut_File> out(
@@ -176,17 +179,19 @@ TEST_F(LogFileFailure, SaysOnceThatItCannotWriteAndOnceThatItCanAgain)
             ::DeleteFileW(working.c_str());
             continue;
         }
-        std::wstring stored;
+        std::wstring text;
         if (enciphered) {
             EXPECT_FALSE(FileExists(working));
-            stored = kvtest::DecipheredLogs(folder, m_cache.Path(L"scratch.bin"))[name];
-            EXPECT_NE(stored.find(L"line one"), std::wstring::npos);   // the working copy had them all
+            EXPECT_TRUE(FileExists(stored));
+            const std::wstring crp = name.substr(0, name.size() - 4) + L".CRP";
+            text = kvtest::StoredLogs(folder, m_cache.Path(L"scratch.bin"))[crp];
+            EXPECT_NE(text.find(L"line one"), std::wstring::npos);   // the working copy had them all
         } else {
-            stored = Text(ReadBytes(path));
-            EXPECT_EQ(stored.find(L"line one"), std::wstring::npos);   // lost while the folder was missing
+            text = Text(ReadBytes(path));
+            EXPECT_EQ(text.find(L"line one"), std::wstring::npos);   // lost while the folder was missing
         }
-        EXPECT_NE(stored.find(L"line five"), std::wstring::npos);
-        EXPECT_EQ(stored.find(L"LOG-ERR: log file"), std::wstring::npos);   // its notes went elsewhere
+        EXPECT_NE(text.find(L"line five"), std::wstring::npos);
+        EXPECT_EQ(text.find(L"LOG-ERR: log file"), std::wstring::npos);   // its notes went elsewhere
     }
 }
 
