@@ -288,8 +288,8 @@ HRESULT CKvCommunityBase::OnNotifyStatus()
         PumpMessages(0, 0);
         return S_OK;
     }
-    // A transfer may report again after the refusal (its last piece, a retry): the host has
-    // ended it and is told nothing more but End.
+    // A later call, of the refused transfer or of one after it in the same upload, gets the
+    // refusal again: the host has ended the upload and is told nothing more but End.
     if (FAILED(m_hrProgressRefused))
         return m_hrProgressRefused;
     const CTransferState& state = GetTransferState();
