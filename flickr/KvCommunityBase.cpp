@@ -288,6 +288,10 @@ HRESULT CKvCommunityBase::OnNotifyStatus()
         PumpMessages(0, 0);
         return S_OK;
     }
+    // A later call, of the refused transfer or of one after it in the same upload, gets the
+    // refusal again: the host has ended the upload and is told nothing more but End.
+    if (FAILED(m_hrProgressRefused))
+        return m_hrProgressRefused;
     const CTransferState& state = GetTransferState();
     CString detail;
     detail.Format(IDS_UPLOAD_PROGRESS_DETAIL, state.m_strFileName, FormatByteSize(&state.m_nBytesDone),
@@ -295,6 +299,10 @@ HRESULT CKvCommunityBase::OnNotifyStatus()
     CString text;
     text.Format(IDS_UPLOAD_PROGRESS, detail);
     const HRESULT hr = sink->SetPercent(static_cast<BYTE>(std::min<UINT>(state.m_nPercent, 100)));
+    if (FAILED(hr)) {
+        m_hrProgressRefused = hr;
+        return hr;
+    }
     sink->SetText(text);
     return hr;
 }

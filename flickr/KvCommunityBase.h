@@ -55,8 +55,12 @@ public:
     // Slot 20: the user-data service that keeps the login of a community; E_INVALIDARG for none.
     virtual HRESULT STDMETHODCALLTYPE GetUserDataServiceId(int communityId, UINT* serviceId);
 
-    // Held while an upload runs; NULL releases it.
-    void SetProgressSink(IKvHostProgress* sink) { m_pProgress = sink; }
+    // Held while an upload runs; NULL releases it. A sink set anew has refused nothing yet.
+    void SetProgressSink(IKvHostProgress* sink)
+    {
+        m_pProgress = sink;
+        m_hrProgressRefused = S_OK;
+    }
     IKvHostProgress* GetProgressSink() const { return m_pProgress; }
     // The host given at creation, replaced by the host of an upload.
     void SetHost(IUnknown* host) { m_pHost = host; }
@@ -97,6 +101,8 @@ protected:
     CKvRefCount m_cRef;                     // 0 after construction; the host's AddRef owns it
     CComPtr<IUnknown> m_pHost;
     CComPtr<IKvHostProgress> m_pProgress;
+    // The sink's failed answer to SetPercent: it has ended the transfer and hears no more of it.
+    HRESULT m_hrProgressRefused = S_OK;
     KvCommunityData m_Data;
     CString m_strTermsUrl;
     CString m_strSiteUrl2;

@@ -65,9 +65,17 @@ long long MoveToStart(FILE* file, long long from)
     }
 }
 
+// The error the failed call left, or the given one when it left none.
+DWORD SystemErrorOr(DWORD fallback)
+{
+    const DWORD error = ::GetLastError();
+    return error ? error : fallback;
+}
+
 // Unbuffered, so each write's count is what reached the file.
 FILE* OpenAppendStream(const std::wstring& path)
 {
+    ::SetLastError(ERROR_SUCCESS);   // what a failure leaves names its cause
     FILE* file = _wfopen(path.c_str(), L"a+b");
     if (file)
         setvbuf(file, nullptr, _IONBF, 0);
@@ -77,7 +85,8 @@ FILE* OpenAppendStream(const std::wstring& path)
 } // namespace
 
 CLogFileAppender::CLogFileAppender(const std::wstring& path, DWORD minimumSize, DWORD maximumSize)
-    : m_path(path), m_minimumSize(minimumSize), m_maximumSize(maximumSize)
+    : m_path(path), m_minimumSize(minimumSize), m_maximumSize(maximumSize),
+      m_health(std::make_shared<CLogFileHealth>())
 {
 }
 
@@ -125,16 +134,29 @@ FILE* CLogFileAppender::OpenForAppend() const
 
 int CLogFileAppender::Append(const wchar_t* units, size_t count, int attempts) const
 {
+    const int result = AppendOnce(units, count, attempts);
+    m_health->CheckStoreWhenDue();
+    return result;
+}
+
+int CLogFileAppender::AppendOnce(const wchar_t* units, size_t count, int attempts) const
+{
     CFilePtr file(OpenForAppend());
-    if (!file)
+    if (!file) {
+        m_health->NoteWrite(m_path, SystemErrorOr(ERROR_OPEN_FAILED));
         return 0;
+    }
     size_t done = 0;
+    ::SetLastError(ERROR_SUCCESS);
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         done += fwrite(units + done, sizeof(wchar_t), count - done, file.get());
-        if (done == count)
+        if (done == count) {
+            m_health->NoteWrite(m_path, 0);
             return attempt;
+        }
         clearerr(file.get());
     }
+    m_health->NoteWrite(m_path, SystemErrorOr(ERROR_WRITE_FAULT));
     return attempts + 1;
 }
 

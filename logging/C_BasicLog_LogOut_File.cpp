@@ -112,6 +112,10 @@ C_BasicLog_LogOut_File::C_BasicLog_LogOut_File(LPCWSTR path, int level, DWORD mi
         if (m_mode == kZip)
             UnpackArchive(configured);
         OpenEnciphered(m_mode == kZip ? WithExtension(configured, L".CRP") : configured, notes);
+        // Said at the first line the output takes, when the other outputs are there to hear it.
+        m_appender.Health().WatchStore(m_mode == kZip ? WithExtension(m_encipheredPath, L".ZIP") : m_encipheredPath,
+                                       GetWorkingPath());
+        m_appender.Health().CheckStoreWhenDue();
         for (const CString& note : notes)
             m_appender.AppendLine(note);
     }
@@ -212,8 +216,13 @@ void C_BasicLog_LogOut_File::WriteHeader()
 
 C_BasicLog_LogOut_File::~C_BasicLog_LogOut_File()
 {
-    if (m_mode != kPlain)
+    if (m_mode != kPlain) {
         CloseEnciphered();
+        const DWORD error = ::GetLastError();
+        if (Exists(GetWorkingPath()))   // kept: it could not be stored
+            m_appender.Health().NoteUnstored(error);
+    }
+    m_appender.Health().Report();
 }
 
 // A stored file that this output did not decipher is never replaced: the log then goes beside
@@ -244,8 +253,11 @@ bool C_BasicLog_LogOut_File::Encipher(const CString& working)
 
 void C_BasicLog_LogOut_File::Write(int level, LPCWSTR line)
 {
-    if (m_level >= level && line)
-        m_appender.AppendLine(line);
+    // Its own notes go to the other outputs only.
+    if (m_level < level || !line || m_appender.Health().IsReporting())
+        return;
+    m_appender.AppendLine(line);
+    m_appender.Health().Report();
 }
 
 void C_BasicLog_LogOut_File::SetWorkingFolder(LPCWSTR folder)

@@ -6,6 +6,9 @@
 // on a plain copy in the Internet cache folder, deciphered (and unpacked) at construction and
 // enciphered (and packed) again at destruction. Only one output at a time works on a stored
 // log; another (in this or any process) logs into a numbered file of its own beside it.
+// When the working file cannot be created or written, or the stored file's folder would not
+// take it, the output says so once through the process's log (its own lines excepted), and
+// once more when it can again (CLogFileHealth).
 #include "classlib/classlib.h"
 #include "logging/CLogFileAppender.h"
 #include "logging/CLogFileLock.h"
@@ -37,6 +40,9 @@ public:
 
     // The working file opened for appending (see CLogFileAppender); null when it cannot be.
     FILE* OpenForAppend() const { return m_appender.OpenForAppend(); }
+
+    // The last attempt on the working file, or on the stored file's folder, failed.
+    bool IsFileFailing() const { return m_appender.Health().IsFailing(); }
 
     int GetMode() const { return m_mode; }
     CString GetWorkingPath() const { return CString(m_appender.GetPath().c_str()); }

@@ -93,14 +93,17 @@ DWORD C_BasicLog_LogOut_File_Delayed::BufferBytesForLevel(int level)
 
 void C_BasicLog_LogOut_File_Delayed::Write(int level, LPCWSTR line)
 {
-    if (GetLevel() < level || !line)
+    if (GetLevel() < level || !line || Appender().Health().IsReporting())
         return;
     if (!m_buffers) {
         C_BasicLog_LogOut_File::Write(level, line);
         return;
     }
-    if (m_buffers->AppendLine(line, wcslen(line)))
+    if (m_buffers->AppendLine(line, wcslen(line))) {
+        // What the writer noted is said here, on a thread that logs.
+        Appender().Health().Report();
         return;
+    }
     // Longer than a buffer, or no writer: directly, after what is buffered.
     if (m_buffers->TakeBackFromEndedWriter())
         m_buffers->WriteAllDirectly();

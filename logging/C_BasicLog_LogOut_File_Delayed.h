@@ -2,7 +2,8 @@
 // The log file output that keeps file access off the logging thread: Write copies the line
 // into one of two buffers, and a writer thread of the output appends the other buffer to the
 // file and swaps them every 100 milliseconds. When the buffers or the thread are missing,
-// every line is written directly.
+// every line is written directly. What the writer finds the file to allow is said at the next
+// line logged, on the logging thread (CLogFileHealth): the writer itself never logs.
 #include "classlib/CHandleT.h"
 #include "logging/CDelayedLogBuffers.h"
 #include "logging/C_BasicLog_LogOut_File.h"

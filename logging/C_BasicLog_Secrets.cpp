@@ -1,5 +1,6 @@
 #include "logging/C_BasicLog_Secrets.h"
 
+#include "classlib/CSrwGuard.h"
 #include "classlib/CString.h"
 
 #include <algorithm>
@@ -29,23 +30,6 @@ Registry& TheRegistry()
     return *registry;
 }
 
-// Holds an SRW lock, shared or alone, for one scope.
-template <void(WINAPI* Acquire)(PSRWLOCK), void(WINAPI* Release)(PSRWLOCK)>
-class SrwGuard
-{
-public:
-    explicit SrwGuard(SRWLOCK& lock) : m_lock(lock) { Acquire(&m_lock); }
-    ~SrwGuard() { Release(&m_lock); }
-    SrwGuard(const SrwGuard&) = delete;
-    SrwGuard& operator=(const SrwGuard&) = delete;
-
-private:
-    SRWLOCK& m_lock;
-};
-
-using SharedLock = SrwGuard<::AcquireSRWLockShared, ::ReleaseSRWLockShared>;
-using ExclusiveLock = SrwGuard<::AcquireSRWLockExclusive, ::ReleaseSRWLockExclusive>;
-
 bool IsTaken(const CString& value)
 {
     return value.GetLength() >= C_BasicLog_Secrets::kMinChars;
@@ -61,7 +45,7 @@ void C_BasicLog_Secrets::Add(const CString& value)
         return;
     Registry& registry = TheRegistry();
     const std::wstring text(value.GetString(), static_cast<size_t>(value.GetLength()));
-    ExclusiveLock lock(registry.lock);
+    CSrwExclusiveGuard lock(registry.lock);
     bool found = false;
     for (HeldValue& held : registry.values) {
         if (held.text == text) {
@@ -81,7 +65,7 @@ void C_BasicLog_Secrets::Remove(const CString& value)
         return;
     Registry& registry = TheRegistry();
     const std::wstring text(value.GetString(), static_cast<size_t>(value.GetLength()));
-    ExclusiveLock lock(registry.lock);
+    CSrwExclusiveGuard lock(registry.lock);
     for (size_t i = 0; i < registry.values.size(); ++i) {
         if (registry.values[i].text != text)
             continue;
@@ -98,17 +82,62 @@ void C_BasicLog_Secrets::Mask(wchar_t* text, size_t length)
         return;
     Registry& registry = TheRegistry();
     const std::wstring_view view(text, length);
-    SharedLock lock(registry.lock);
+    CSrwSharedGuard lock(registry.lock);
     for (const HeldValue& held : registry.values)
         for (size_t at = view.find(held.text); at != std::wstring_view::npos; at = view.find(held.text, at + held.text.size()))
             std::fill(text + at, text + at + held.text.size(), L'*');
 }
 
-void C_BasicLog_Secrets::Mask(CString& text)
+namespace {
+
+void MaskInPlace(CString& text, void (*mask)(wchar_t*, size_t))
 {
-    if (!Any() || text.IsEmpty())
+    if (!C_BasicLog_Secrets::Any() || text.IsEmpty())
         return;
     const int length = text.GetLength();
-    Mask(text.GetBuffer(length), static_cast<size_t>(length));
+    mask(text.GetBuffer(length), static_cast<size_t>(length));
     text.ReleaseBuffer(length);
+}
+
+} // namespace
+
+void C_BasicLog_Secrets::Mask(CString& text)
+{
+    MaskInPlace(text, static_cast<void (*)(wchar_t*, size_t)>(&Mask));
+}
+
+namespace {
+
+// The longest end of the text that a start of the value could be, shorter than the value.
+size_t CutStart(const wchar_t* text, size_t length, const std::wstring& value)
+{
+    for (size_t count = std::min(length, value.size() - 1); count > 0; --count) {
+        const wchar_t* const end = text + length - count;
+        size_t i = 0;
+        while (i < count && (end[i] == value[i] || end[i] == L'*'))
+            ++i;
+        if (i == count)
+            return count;
+    }
+    return 0;
+}
+
+} // namespace
+
+void C_BasicLog_Secrets::MaskCut(wchar_t* text, size_t length)
+{
+    if (!text || length == 0 || !Any())
+        return;
+    Mask(text, length);
+    Registry& registry = TheRegistry();
+    CSrwSharedGuard lock(registry.lock);
+    for (const HeldValue& held : registry.values) {
+        const size_t count = CutStart(text, length, held.text);
+        std::fill(text + length - count, text + length, L'*');
+    }
+}
+
+void C_BasicLog_Secrets::MaskCut(CString& text)
+{
+    MaskInPlace(text, static_cast<void (*)(wchar_t*, size_t)>(&MaskCut));
 }

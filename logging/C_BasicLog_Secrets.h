@@ -23,6 +23,11 @@ public:
     // Every occurrence of a held value in the text becomes as many asterisks.
     static void Mask(wchar_t* text, size_t length);
     static void Mask(CString& text);
+    // The same for a text whose end is a cut (what followed is not shown): a held value's start
+    // at its end is masked too, so that no part of a value the cut went through stays readable.
+    // Asterisks already there count as any character.
+    static void MaskCut(wchar_t* text, size_t length);
+    static void MaskCut(CString& text);
 
 private:
     static std::atomic<int> s_count;   // values held, counted with their holders

@@ -135,7 +135,8 @@ ULONGLONG Stamp(const SYSTEMTIME& time)
 
 // Most log formats are plain enough for the fast formatter; the rest go through the runtime.
 // Every message is made here, so the values of held secrets are masked here, whatever masking
-// by name has missed.
+// by name has missed. A message cut to the buffer is cut again, sooner, where its line meets
+// the end of the line buffer (WriteLines): a value the cuts go through is masked there.
 size_t FormatText(wchar_t* buffer, size_t capacity, LPCWSTR format, va_list args)
 {
     int length = KvFormatting::FastIntoV(buffer, capacity, format, args);
@@ -496,6 +497,8 @@ void C_BasicLog_Log::WriteLines(C_BasicLog_LogOut* output, int level, wchar_t* l
             if (out < textEnd)
                 *out++ = *at == L'\r' ? L' ' : *at;
         *out = L'\0';
+        if (out == textEnd)   // the prefix left no room for the rest of this line
+            C_BasicLog_Secrets::MaskCut(textStart, static_cast<size_t>(out - textStart));
         output->Write(level, line);
 
         if (at == end)

@@ -4,6 +4,7 @@
 #include "classlib/classlib.h"
 #include "logging/basic_log.h"
 #include "logging/C_BasicLog_Scope.h"
+#include "logging/C_BasicLog_Secrets.h"
 #include "res/resource.h"
 #include "zel/CWideToAnsi.h"
 #include "zel/KvComCreate.h"
@@ -113,25 +114,34 @@ void WriteLines(C_BasicLog_Log* log, int level, LPCWSTR text)
             end = next;
         if (end > line && end[-1] == L'\r')
             --end;
-        int length = static_cast<int>(end - line);
+        const int length = static_cast<int>(end - line);
         if (length == 0)
             BasicLog_Write(log, level, L"%s", L"");
-        for (int done = 0; done < length; done += kPiece) {
-            const CString piece(line + done, std::min(kPiece, length - done));
-            BasicLog_Write(log, level, L"%s", piece.GetString());
+        if (length <= kPiece) {
+            if (length > 0)
+                BasicLog_Write(log, level, L"%s", CString(line, length).GetString());
+        } else {
+            // Masked whole before the cut: a held value across it would be whole in no piece.
+            CString whole(line, length);
+            C_BasicLog_Secrets::Mask(whole);
+            for (int done = 0; done < length; done += kPiece)
+                BasicLog_Write(log, level, L"%s", whole.Mid(done, std::min(kPiece, length - done)).GetString());
         }
         line = next;
     }
 }
 
-// The answer text as the failure line shows it: masked, and cut when it is long.
+// The answer text as the failure line shows it: masked, and cut when it is long. The start of
+// a held value that the cut goes through is masked with the rest of it out of sight.
 CString LoggedAnswerText(const CString& text)
 {
     if (text.GetLength() <= kMaxLoggedTextChars)
         return MaskedAnswerText(text);
     CString rest;
     rest.Format(L" ... (%d more characters)", text.GetLength() - kMaxLoggedTextChars);
-    return MaskedAnswerText(text.Left(kMaxLoggedTextChars)) + rest;
+    CString shown = text.Left(kMaxLoggedTextChars);
+    C_BasicLog_Secrets::MaskCut(shown);
+    return MaskedAnswerText(shown) + rest;
 }
 
 // The LOG_WRITE_XML form of the log writes documents through here.

@@ -108,6 +108,9 @@ public:
     HRESULT STDMETHODCALLTYPE SetPercent(BYTE percent) override
     {
         progress.push_back(L"percent " + std::to_wstring(percent));
+        ++percentCalls;
+        if (refusePercentCall != 0)
+            return percentCalls == refusePercentCall ? E_ABORT : S_OK;
         return percentResult;
     }
     HRESULT STDMETHODCALLTYPE End() override { progress.push_back(L"end"); return S_OK; }
@@ -138,6 +141,8 @@ public:
     std::wstring resourceName;
     UINT32 logLevel = 3;
     HRESULT percentResult = S_OK;
+    int refusePercentCall = 0;           // non-zero: only that SetPercent call (from 1) answers E_ABORT
+    int percentCalls = 0;
 
     ULONG references = 1;   // the test's own
     std::vector<Question> asked;

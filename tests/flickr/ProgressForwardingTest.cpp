@@ -56,7 +56,29 @@ TEST_F(ProgressForwarding, TheSinksAnswerToThePercentIsTheResult)
     object->SetProgressSink(&host);
     host.percentResult = E_ABORT;
     EXPECT_EQ(object->OnUploadProgress(object.get(), 0, 100), E_ABORT);
-    ASSERT_EQ(host.progress.size(), 2u);   // the text still follows
+    EXPECT_EQ(host.progress, std::vector<std::wstring>{L"percent 42"});   // no text after the refusal
+}
+
+// A sink that refused once is asked nothing more until another sink (or the same one again, for
+// the next upload) is set: each later call answers its refusal.
+TEST_F(ProgressForwarding, ASinkThatRefusedHearsNoMoreProgress)
+{
+    ScopedResourceLibrary english(L"korvazel_res-EN.dll");
+    CommunityRef object(Create(&host));
+    SetState(*object.get());
+    object->SetProgressSink(&host);
+    host.refusePercentCall = 1;
+    EXPECT_EQ(object->OnUploadProgress(object.get(), 42, 100), E_ABORT);
+    object->GetTransferState().m_nPercent = 100;
+    EXPECT_EQ(object->OnUploadProgress(object.get(), 100, 100), E_ABORT);
+    EXPECT_EQ(object->OnDownloadProgress(object.get(), 100, 100), E_ABORT);
+    EXPECT_EQ(host.progress, std::vector<std::wstring>{L"percent 42"});
+
+    object->SetProgressSink(nullptr);
+    object->SetProgressSink(&host);
+    EXPECT_EQ(object->OnUploadProgress(object.get(), 100, 100), S_OK);
+    ASSERT_EQ(host.progress.size(), 3u);
+    EXPECT_EQ(host.progress[1], L"percent 100");
 }
 
 TEST_F(ProgressForwarding, WithoutItsStringsTheProgressFailsTheTransferWithoutAThrow)

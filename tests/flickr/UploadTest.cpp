@@ -217,6 +217,44 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     EXPECT_EQ(Service().ControlOnOwnConnection(L"/control/uploads"), "[]");
 }
 
+// Once the sink has refused a percentage, the host hears nothing of the transfer but its End:
+// whether it refuses every call or only that one, and however much of the body is left.
+TEST_F(Upload, AfterTheSinkRefusesOnlyItsEndFollows)
+{
+    Configure({{"Internet_Settings*CallbackTimeout", "0"}, {"Internet_Settings*BufferSize", "4096"}});
+    const std::wstring large = folder.Write(L"large.jpg", std::string(1 << 20, 'p'));
+    struct RefusalCase
+    {
+        const char* name;
+        HRESULT everyCall;
+        int onlyCall;
+    };
+    const RefusalCase cases[] = {{"every call", E_ABORT, 0}, {"the first call", S_OK, 1}, {"the third call", S_OK, 3}};
+    CommunityRef object(Create(&host));
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.progress.clear();
+        host.percentCalls = 0;
+        host.percentResult = c.everyCall;
+        host.refusePercentCall = c.onlyCall;
+        Item item(large, L"t");
+        EXPECT_EQ(Send(object, item), E_ABORT);
+        const int refused = c.onlyCall ? c.onlyCall : 1;
+        EXPECT_EQ(host.percentCalls, refused);
+        // The refused percentage is the last progress call: only End follows it.
+        size_t last = 0;
+        for (size_t i = 0; i < host.progress.size(); ++i)
+            if (host.progress[i].compare(0, 8, L"percent ") == 0)
+                last = i;
+        ASSERT_FALSE(host.progress.empty());
+        EXPECT_EQ(std::vector<std::wstring>(host.progress.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                            host.progress.end()),
+                  std::vector<std::wstring>{L"end"});
+    }
+    host.percentResult = S_OK;
+    host.refusePercentCall = 0;
+}
+
 // Services read an upload's body to its announced length: a connection that a cancelled upload
 // left behind would give them the next request's bytes as the rest of that body.
 TEST_F(Upload, ACancelledUploadIsFollowedByAGoodOneAtOnce)

@@ -74,6 +74,67 @@ TEST_F(LogSecrets, AValueAcrossTheCutOfALongSourceTextIsMasked)
     EXPECT_EQ(std::count(all.begin(), all.end(), L'*'), 7);
 }
 
+// Four characters of the value in a row, in any line: what a reader could take from a cut.
+bool ShowsAPartOf(const std::vector<std::wstring>& lines, const std::wstring& value)
+{
+    for (const std::wstring& line : lines)
+        for (size_t at = 0; at + 4 <= value.size(); ++at)
+            if (line.find(value.substr(at, 4)) != std::wstring::npos)
+                return true;
+    return false;
+}
+
+// Wherever a message is cut (formatted beyond its buffer, a line beyond the room behind its
+// prefix, a source text into pieces), a held value that the cut goes through is masked on both
+// sides of it.
+TEST_F(LogSecrets, AValueAcrossAnyCutIsMasked)
+{
+    const std::wstring value = L"Zq7-secret-Wx9y-0123";
+    C_BasicLog_Secret secret;
+    secret.Set(value.c_str());
+    // The room behind the full prefix, from a line written with it.
+    out.flags = BASICLOG_PREFIX_ALL;
+    BasicLog_Write(&log, LOG_ERR, L"%s", L"x");
+    const size_t prefixed = C_BasicLog_Log::kBufferChars - 1 - (out.lines.at(0).text.size() - 1);
+    const std::wstring header = L"LOG_WRITE[File: f, Line: 1]\n";
+
+    struct CutCase
+    {
+        const char* name;
+        UINT flags;
+        size_t cut;        // where the cut falls, counted in the message
+        bool sourceForm;   // through LOG_WRITE's pieces
+    };
+    const CutCase cases[] = {
+        {"a message longer than its buffer", 0, C_BasicLog_Log::kBufferChars - 1, false},
+        {"a line longer than the room behind its prefix", BASICLOG_PREFIX_ALL, prefixed, false},
+        {"a source text cut into pieces", 0, kLogWritePiece - header.size(), true},
+        {"the second cut of a source text", BASICLOG_PREFIX_ALL, 2 * kLogWritePiece - header.size(), true},
+    };
+    for (const CutCase& c : cases) {
+        for (const size_t before : {size_t{4}, size_t{9}, value.size() - 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << before << " characters before the cut");
+            const std::wstring message = std::wstring(c.cut - before, L'.') + value + std::wstring(20, L'.');
+            out.flags = c.flags;
+            out.lines.clear();
+            if (c.sourceForm) {
+                g_pBasicLog = &log;
+                BasicLog_WriteSource(L"f", 1, message.c_str());
+                g_pBasicLog = nullptr;
+            } else {
+                BasicLog_Write(&log, LOG_ERR, L"%s", message.c_str());
+            }
+            ASSERT_FALSE(out.lines.empty());
+            EXPECT_FALSE(ShowsAPartOf(out.Texts(), value));
+            // Only the value's own characters became asterisks.
+            size_t masked = 0;
+            for (const std::wstring& line : out.Texts())
+                masked += static_cast<size_t>(std::count(line.begin(), line.end(), L'*'));
+            EXPECT_LE(masked, value.size());
+        }
+    }
+}
+
 TEST_F(LogSecrets, AValueStaysMaskedWhileAnyHolderHoldsIt)
 {
     auto logged = [this] {

@@ -1,6 +1,8 @@
 // Documents written to the log: indented line by line, tokens masked, the caller's document
 // untouched.
 #include "XmlTestSupport.h"
+#include "logging/C_BasicLog_Secret.h"
+#include "support/FakeXmlHttpRequest.h"
 
 namespace {
 
@@ -83,6 +85,51 @@ TEST_F(XmlLogTest, WritesEmptyLinesAndSplitsLongOnes)
     EXPECT_EQ(lines[4], L"    <l>" + longText.substr(0, 4095 - 7));
     EXPECT_EQ(lines[5], longText.substr(4095 - 7) + L"</l>");
     EXPECT_EQ(lines[6], L"</r>");
+}
+
+// A held value that a cut of the XML code goes through: masked on both sides of the cut, so that
+// no four of its characters in a row can be read in any line.
+TEST_F(XmlLogTest, AHeldValueAcrossACutIsMasked)
+{
+    const std::wstring value = L"Zq7-secret-Wx9y-0123";
+    C_BasicLog_Secret secret;
+    secret.Set(value.c_str());
+    auto showsAPart = [&] {
+        for (const std::wstring& line : Lines())
+            for (size_t at = 0; at + 4 <= value.size(); ++at)
+                if (line.find(value.substr(at, 4)) != std::wstring::npos)
+                    return true;
+        return false;
+    };
+    const std::wstring indent = L"    <l>";   // where the long line starts
+    for (const size_t before : {size_t{4}, size_t{10}, value.size() - 4}) {
+        SCOPED_TRACE(testing::Message() << before << " characters before the cut");
+
+        // A document line longer than a piece of 4,095.
+        const std::wstring text = std::wstring(4095 - indent.size() - before, L'x') + value + std::wstring(50, L'x');
+        LogDocument(Load((L"<r><l>" + text + L"</l></r>").c_str()));
+        ASSERT_GE(Lines().size(), 4u);
+        EXPECT_FALSE(showsAPart()) << "document line";
+
+        // An answer that is no XML, cut at 3,000 for the failure line.
+        CComPtr<IXMLHTTPRequest> request;
+        request.Attach(new FakeXmlHttpRequest);
+        FakeXmlHttpRequest& fake = *static_cast<FakeXmlHttpRequest*>(request.p);
+        const std::wstring head = L"not xml ";
+        fake.responseText = head + std::wstring(3000 - head.size() - before, L'y') + value + std::wstring(50, L'y');
+        CComPtr<IXMLDOMDocument> parsed = NewDocument();
+        VARIANT_BOOL loaded;
+        parsed->loadXML(CComBSTR(fake.responseText.c_str()), &loaded);
+        fake.SetResponseXml(parsed);
+        out.lines.clear();
+        EXPECT_NE(ThrownBy([&] {
+                      CComPtr<IXMLDOMDocument> document;
+                      GetResponseXml(request, &document, LOG_DEBUG, LOG_ERR);
+                  }).hr,
+                  S_OK);
+        EXPECT_TRUE(LoggedContaining(L"more characters)"));
+        EXPECT_FALSE(showsAPart()) << "answer text";
+    }
 }
 
 TEST_F(XmlLogTest, DocumentWithoutContent)
