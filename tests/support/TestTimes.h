@@ -17,6 +17,9 @@ namespace kvtest {
 
 constexpr DWORD kAmpleTimeoutMs = 60000;
 constexpr DWORD kStallTimeoutMs = 4000;
+// Work that ends at once (milliseconds alone) where a fault would hold it for a time-out of its
+// own or forever: a refusal before parsing, a modal loop of a dialog already ended.
+constexpr DWORD kAtOnceMs = 10000;
 // How long a test waits for a step of another thread or process (a request seen by a server,
 // a key taken from the queue, a file written) before it gives up: only a hang reaches it.
 constexpr DWORD kStepWaitMs = 30000;
