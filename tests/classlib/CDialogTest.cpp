@@ -46,7 +46,7 @@ public:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
-        SetTimer(kGuardTimer, 5000);
+        SetTimer(kGuardTimer, kvtest::kStepWaitMs);
         switch (m_plan) {
         case Plan::EndInInit: EndDialog(-1); break;
         case Plan::EndByMessage: PostMessage(WM_TEST_END, 33); break;

@@ -520,7 +520,7 @@ TEST(DelayedLogOutputTest, WriterEndedFromOutsideLeavesItsTextToTheOutput)
             HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, strtoul(announced.c_str() + at + 6, nullptr, 16));
             ASSERT_NE(nullptr, thread);
             EXPECT_TRUE(::TerminateThread(thread, 1));
-            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 5000));
+            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, kvtest::kStepWaitMs));
             ::CloseHandle(thread);
             for (int n = 0; n < lines; ++n) {
                 const std::wstring line = NumberedLine(n);

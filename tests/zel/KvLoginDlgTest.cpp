@@ -61,7 +61,7 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = CKvLoginDlg::OnInitDialog();
-        SetTimer(kGuardTimer, 8000);
+        SetTimer(kGuardTimer, kvtest::kStepWaitMs);
         if (onRunning)
             onRunning(*this);
         return result;
