@@ -1,7 +1,8 @@
 // The magic-word hook with keys sent by SendInput to a window of this thread, under Xvfb; the
 // tick count through its seam. Each key is waited for until this thread has taken it. The
-// window stays hidden: a shown one gets the display's focus some time later, and Wine then sets
-// the keyboard's state from the display's, which lets a Ctrl key sent before go up.
+// window stays hidden: with a shown one, keys sent at once after it was shown lost their state
+// (a left Ctrl key read up again when its own message arrived), as the display's focus came
+// later.
 #include "app/CKorvaZELApp.h"
 #include "app/CKvHook.h"
 #include "app/TestFiles.h"
