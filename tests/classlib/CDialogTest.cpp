@@ -5,6 +5,7 @@
 
 #include "app/ScopedResourceLibrary.h"
 #include "res/resource.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ public:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
-        SetTimer(kGuardTimer, 5000);
+        SetTimer(kGuardTimer, kvtest::kStepWaitMs);
         switch (m_plan) {
         case Plan::EndInInit: EndDialog(-1); break;
         case Plan::EndByMessage: PostMessage(WM_TEST_END, 33); break;
@@ -108,9 +109,9 @@ TEST_F(CDialogTest, ADialogEndedWhileItInitialisesEndsItsRunAtOnce)
     CTestDialog modeless(CTestDialog::Plan::EndInInit);
     ASSERT_TRUE(modeless.Create(IDD_LOGIN));
     EXPECT_TRUE(modeless.IsEnded());
-    const DWORD start = ::GetTickCount();
+    const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(modeless.RunModalLoop(), -1);
-    EXPECT_LT(::GetTickCount() - start, 1000u);
+    EXPECT_LT(::GetTickCount64() - start, kvtest::kAtOnceMs);
     EXPECT_FALSE(modeless.IsWindowVisible());
     modeless.DestroyWindow();
 }

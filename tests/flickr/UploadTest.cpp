@@ -5,6 +5,7 @@
 
 #include "tests/app/ScopedResourceLibrary.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
 #include <cstdio>
 #include <memory>
@@ -209,10 +210,9 @@ TEST_F(Upload, ANegativeAnswerOfTheSinkAbortsTheTransfer)
     // The service gives up on the unfinished body after its read time-out and records it. Asked
     // on a connection of its own: the transfer's connection may still be open, the body unfinished.
     std::string errors;
-    const DWORD start = ::GetTickCount();
-    while (!Has(errors = Service().ControlOnOwnConnection(L"/control/upload_errors"), "the body stopped after") &&
-           ::GetTickCount() - start < 10000)
-        ::Sleep(20);
+    kvtest::WaitUntil([&] {
+        return Has(errors = Service().ControlOnOwnConnection(L"/control/upload_errors"), "the body stopped after");
+    });
     EXPECT_TRUE(Has(errors, "the body stopped after")) << errors;
     EXPECT_EQ(Service().ControlOnOwnConnection(L"/control/uploads"), "[]");
 }
@@ -260,7 +260,10 @@ TEST_F(Upload, AfterTheSinkRefusesOnlyItsEndFollows)
 TEST_F(Upload, ACancelledUploadIsFollowedByAGoodOneAtOnce)
 {
     Service().Control(L"/control/config?whole_bodies=1");
-    Configure({{"Internet_Settings*Timeout", "3000"}, {"Internet_Settings*CallbackTimeout", "0"}});
+    // A next upload that got the cancelled one's connection would wait for the whole time-out
+    // and fail: one of its own is answered at once.
+    Configure({{"Internet_Settings*Timeout", std::to_string(kvtest::kAmpleTimeoutMs)},
+               {"Internet_Settings*CallbackTimeout", "0"}});
     const std::wstring large = folder.Write(L"large.jpg", std::string(4 << 20, 'p'));
     CommunityRef object(Create(&host));
     Item first(photo, L"t");
@@ -272,9 +275,7 @@ TEST_F(Upload, ACancelledUploadIsFollowedByAGoodOneAtOnce)
 
     host.percentResult = S_OK;
     Item next(photo, L"t");
-    const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(Send(object, next), S_OK);
-    EXPECT_LT(::GetTickCount64() - start, 3000u);
     EXPECT_TRUE(Has(Service().Control(L"/control/upload_errors"), "the body stopped after"));
 }
 

@@ -8,6 +8,7 @@
 #include "logging/basic_log.h"
 #include "support/ScopedCurrentDirectory.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -472,8 +473,8 @@ TEST(DelayedLogOutputTest, LinesReachTheFileWithinCyclesAndAllAtTheEnd)
         C_BasicLog_LogOut_File_Delayed out(path.c_str(), LOG_ERR, 0, 0);
         out.Write(LOG_ERR, L"soon");
         out.Write(LOG_DEBUG, L"never");
-        for (int i = 0; i < 50 && !FileExists(path); ++i)
-            ::Sleep(20);
+        // By the writer's cycles, while the output lives.
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return FileExists(path) && ReadBytes(path) == kBom + Utf16(L"soon\r\n"); }));
         EXPECT_EQ(kBom + Utf16(L"soon\r\n"), ReadBytes(path));
         out.Write(LOG_ERR, L"last");
     }
@@ -519,7 +520,7 @@ TEST(DelayedLogOutputTest, WriterEndedFromOutsideLeavesItsTextToTheOutput)
             HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, strtoul(announced.c_str() + at + 6, nullptr, 16));
             ASSERT_NE(nullptr, thread);
             EXPECT_TRUE(::TerminateThread(thread, 1));
-            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, 5000));
+            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread, kvtest::kStepWaitMs));
             ::CloseHandle(thread);
             for (int n = 0; n < lines; ++n) {
                 const std::wstring line = NumberedLine(n);
@@ -657,18 +658,18 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
     const LONG before = CDelayedLogBuffers::LiveCount();
     const LONG detachedBefore = DetachedThreadsRunning();
     const std::wstring line(100000, L'x');
-    DWORD waited = 0;
+    ULONGLONG waited = 0;
     {
-        const ScopedSeam stop(C_BasicLog_LogOut_File_Delayed::SetStopTimeout, 300);   // 0 gives the default back
+        // 0 gives the default back
+        const ScopedSeam stop(C_BasicLog_LogOut_File_Delayed::SetStopTimeout, kvtest::kStallTimeoutMs);
         auto out = std::make_unique<C_BasicLog_LogOut_File_Delayed>(name.c_str(), LOG_ERR, 0, 0);
         out->Write(LOG_ERR, line.c_str());
         EXPECT_TRUE(::ConnectNamedPipe(server, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
-        const DWORD start = ::GetTickCount();
+        const ULONGLONG start = ::GetTickCount64();
         out.reset();
-        waited = ::GetTickCount() - start;
+        waited = ::GetTickCount64() - start;
     }
-    EXPECT_GE(waited, 250u);
-    EXPECT_LT(waited, 5000u);
+    kvtest::ExpectEndedByOneTimeout(waited, kvtest::kStallTimeoutMs);   // not the default's 10 s
     EXPECT_EQ(before + 1, CDelayedLogBuffers::LiveCount());   // still the writer's
     EXPECT_EQ(detachedBefore + 1, DetachedThreadsRunning());
 
@@ -677,8 +678,7 @@ TEST(DelayedLogOutputTest, WriterThatOutlivesTheStopKeepsItsBuffers)
     DWORD got = 0;
     while (received.size() < 2 + (line.size() + 2) * 2 && ::ReadFile(server, piece, sizeof(piece), &got, nullptr))
         received.append(piece, got);
-    for (int i = 0; i < 1000 && (CDelayedLogBuffers::LiveCount() != before || DetachedThreadsRunning() != detachedBefore); ++i)
-        ::Sleep(20);
+    kvtest::WaitUntil([&] { return CDelayedLogBuffers::LiveCount() == before && DetachedThreadsRunning() == detachedBefore; });
     EXPECT_EQ(before, CDelayedLogBuffers::LiveCount());
     EXPECT_EQ(detachedBefore, DetachedThreadsRunning());
     EXPECT_EQ(Utf16(line + L"\r\n"), received.substr(received.size() - (line.size() + 2) * 2));

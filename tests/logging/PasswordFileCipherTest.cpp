@@ -1,6 +1,7 @@
 #include "logging/KvCipherPrimitives.h"
 #include "logging/PasswordFileCipher.h"
 #include "logging/LogFileTestSupport.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,6 @@ TEST_F(CrpFileTest, FailingWriteIsReportedNotSuccess)
     ASSERT_NE(INVALID_HANDLE_VALUE, pipe.server);
     EXPECT_EQ(KvCrp::kEncryptFailed,
               EncryptFileWithPassword("pw", m_dir.Path(L"plain.log").c_str(), pipe.name.c_str()));
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pipe.thread, 5000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pipe.thread, kvtest::kStepWaitMs));
     EXPECT_TRUE(pipe.connected);   // it was opened: the writes failed
 }

@@ -1,6 +1,7 @@
 #include <winsock2.h>   // before windows.h, which the header brings
 
 #include "support/StandInService.h"
+#include "support/TestTimes.h"
 
 #include <wininet.h>
 
@@ -59,14 +60,14 @@ StandInService::StandInService(const std::wstring& arguments)
     if (process.hProcess)
         ::CloseHandle(process.hProcess);
 
-    for (int i = 0; i < 200 && m_port == 0; ++i) {   // up to 10 s for a cold interpreter
+    // A cold interpreter on a busy machine may take seconds.
+    kvtest::WaitUntil([&] {
         std::ifstream in(portFileWin.c_str());
         int port = 0;
         if (in >> port)
             m_port = port;
-        else
-            ::Sleep(50);
-    }
+        return m_port != 0;
+    });
 }
 
 StandInService::~StandInService()

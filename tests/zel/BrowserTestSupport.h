@@ -9,6 +9,7 @@
 #include "classlib/CWnd.h"
 #include "support/FakeHtmlDocumentBase.h"
 #include "support/FakeWebBrowserBase.h"
+#include "support/TestTimes.h"
 #include "zel/KvWebbrowser.h"
 
 #include <mshtmhst.h>
@@ -200,20 +201,16 @@ inline HRESULT FireEvent(CWnd& control, DISPID dispid, std::vector<VARIANT> args
 }
 
 // Dispatches the thread's messages until done() or the bound; true when done() held.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 5000)
+inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = kvtest::kStepWaitMs)
 {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > boundMs)
+    return kvtest::WaitUntil(
+        [&] {
+            if (done())
+                return true;
+            kvtest::PumpMessages();
             return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
+        },
+        boundMs);
 }
 
 // A one-thread HTTP listener on 127.0.0.1 at a port of its own; answers every request with a

@@ -10,6 +10,7 @@
 #include "support/PrivateCurrentUser.h"
 #include "zel/KvSettings.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -222,11 +223,11 @@ TEST_F(InternetSettingsDialogTest, TheMagicWordsCallbackRunsTheDialogModally)
     g_shownDialog = nullptr;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CancelTheShownDialog);
     ASSERT_NE(timer, 0u);
-    const DWORD start = ::GetTickCount();
-    ShowInternetSettingsDialog();
+    const ULONGLONG start = ::GetTickCount64();
+    ShowInternetSettingsDialog();   // until the timer cancels it
     ::KillTimer(nullptr, timer);
     EXPECT_NE(g_shownDialog, nullptr);
     EXPECT_FALSE(::IsWindow(g_shownDialog));
-    EXPECT_LT(::GetTickCount() - start, 10000u);
+    EXPECT_LT(::GetTickCount64() - start, kvtest::kStepWaitMs);
     EXPECT_EQ(Stored(L"Retries"), 6u);   // cancelled: nothing stored
 }

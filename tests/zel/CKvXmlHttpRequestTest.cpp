@@ -3,6 +3,7 @@
 // outside an XML request, and no trace in the Internet cache.
 #include "RecordingServer.h"   // winsock2.h before windows.h
 #include "XmlTestSupport.h"
+#include "support/TestTimes.h"
 #include "zel/CKvXmlHttpRequest.h"
 #include "zel/KvXmlLimits.h"
 
@@ -120,18 +121,22 @@ TEST_F(CKvXmlHttpRequestTest, AnAnswerThatIsNoDocumentGivesADocumentWithItsParse
 
 TEST_F(CKvXmlHttpRequestTest, OutsideAnXmlRequestItKeepsTheConfiguredBounds)
 {
-    const KvXmlLimits limits = {500, 100};
-    OverrideXmlLimits(&limits);
+    // The configured bound, long before the time-out.
+    const KvXmlLimits small = {kvtest::kAmpleTimeoutMs, 100};
+    OverrideXmlLimits(&small);
     server.Queue(RecordingServer::Answer(200, std::string(200, 'x')));
     EXPECT_EQ(Get(server.Url(L"/large")), kXmlTooLargeResult);
     EXPECT_TRUE(LoggedContaining(L"XML answer of 200 bytes refused: more than 100"));
 
+    // The configured time-out, not the default's 20 s.
+    const KvXmlLimits stalling = {kvtest::kStallTimeoutMs, kDefaultMaxXmlAnswerBytes};
+    OverrideXmlLimits(&stalling);
     RecordingServer::Reply stall;
     stall.stall = true;
     server.Queue(stall);
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(Get(server.Url(L"/stall")), kXmlTimeoutResult);
-    EXPECT_LT(::GetTickCount64() - start, 3000u);
+    kvtest::ExpectEndedByOneTimeout(::GetTickCount64() - start, kvtest::kStallTimeoutMs);
 }
 
 TEST_F(CKvXmlHttpRequestTest, SendingNeedsAnOpenedRequestAndAWebAddress)

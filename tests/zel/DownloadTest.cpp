@@ -8,6 +8,7 @@
 #include "support/CStringPrinter.h"
 #include "support/PrivateCurrentUser.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 #include "zel/KvHttpFile.h"
 #include "zel/KvSettings.h"
 #include "zel/KvSystemManager.h"
@@ -236,14 +237,14 @@ TEST_F(DownloadTest, ABrokenConnectionEndsIncompleteAndKeepsWhatCame)
 
 TEST_F(DownloadTest, AStalledServerEndsWithinTheTimeout)
 {
-    SetInternetTimeout(1000);
+    SetInternetTimeout(static_cast<int>(kvtest::kStallTimeoutMs));
     server.Queue(Whole(Body(1000)));
     Reply stall;
     stall.stall = true;
     server.Queue(stall);
-    const DWORD start = ::GetTickCount();
+    const ULONGLONG start = ::GetTickCount64();
     EXPECT_TRUE(FAILED(Fetch(Url(L"/files/data.bin"))));
-    EXPECT_LT(::GetTickCount() - start, 10000u);
+    kvtest::ExpectEndedByOneTimeout(::GetTickCount64() - start, kvtest::kStallTimeoutMs);
 }
 
 TEST_F(DownloadTest, ANegativeProgressAnswerEndsTheDownloadWithIt)

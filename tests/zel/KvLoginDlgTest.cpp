@@ -61,7 +61,7 @@ protected:
     BOOL OnInitDialog() override
     {
         const BOOL result = CKvLoginDlg::OnInitDialog();
-        SetTimer(kGuardTimer, 8000);
+        SetTimer(kGuardTimer, kvtest::kStepWaitMs);
         if (onRunning)
             onRunning(*this);
         return result;
@@ -254,9 +254,9 @@ TEST_F(LoginDlgTest, ABrowserThatCannotBeCreatedEndsTheDialogWithMinusOne)
 {
     const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
     CPlannedLoginDlg dialog(nullptr, L"http://127.0.0.1:1/", kLoginSize, L"T", TRUE, TRUE, TRUE);
-    const DWORD start = ::GetTickCount();
+    const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(dialog.DoModal(), -1);
-    EXPECT_LT(::GetTickCount() - start, 3000u);
+    EXPECT_LT(::GetTickCount64() - start, kvtest::kAtOnceMs);
     EXPECT_TRUE(dialog.GetCurrentUrl().IsEmpty());          // nothing was navigated
     EXPECT_FALSE(dialog.GetBrowserWindow().IsRegistered());  // and no filter registered
 }
@@ -379,12 +379,12 @@ TEST_F(LoginDlgTest, EnterAloneNeverEndsTheDialogAndAHeldEnterStopsTheCloseUsing
         key.type = INPUT_KEYBOARD;
         key.ki.wVk = VK_RETURN;
         ::SendInput(1, &key, sizeof(key));
-        PumpUntil([] { return (::GetAsyncKeyState(VK_RETURN) & 0x8000) != 0; }, 2000);
+        EXPECT_TRUE(PumpUntil([] { return (::GetAsyncKeyState(VK_RETURN) & 0x8000) != 0; }));
         d.SendMessage(WM_CLOSE);
         closedWhileHeld = d.IsEnded() != FALSE;
         key.ki.dwFlags = KEYEVENTF_KEYUP;
         ::SendInput(1, &key, sizeof(key));
-        PumpUntil([] { return (::GetAsyncKeyState(VK_RETURN) & 0x8000) == 0; }, 2000);
+        EXPECT_TRUE(PumpUntil([] { return (::GetAsyncKeyState(VK_RETURN) & 0x8000) == 0; }));
         ::GetAsyncKeyState(VK_RETURN);
         d.PostMessage(WM_CLOSE);
     };
@@ -664,17 +664,17 @@ TEST_F(LoginDlgTest, LoggedNavigationsMaskPostDataTokensAndCookieValues)
 
 TEST_F(LoginDlgTest, PrimingAnHttpsHostWhosePageNeverCompletesEndsWithinItsBound)
 {
-    DWORD elapsed = 0;
+    ULONGLONG elapsed = 0;
     {
         const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
-        const ScopedSeam lifetime(CKvLoginDlg::SetPrimingLifetime, 1500);   // 0 gives the default back
+        // 0 gives the default back
+        const ScopedSeam lifetime(CKvLoginDlg::SetPrimingLifetime, kvtest::kStallTimeoutMs);
         CKvHttpFile::ClearHostLists();
-        const DWORD start = ::GetTickCount();
+        const ULONGLONG start = ::GetTickCount64();
         CKvHttpFile::PrimeHttpsHost(L"https://127.0.0.1:1/services/rest/?method=x");
-        elapsed = ::GetTickCount() - start;
+        elapsed = ::GetTickCount64() - start;
     }
-    EXPECT_GE(elapsed, 1400u);
-    EXPECT_LT(elapsed, 8000u);
+    kvtest::ExpectEndedByOneTimeout(elapsed, kvtest::kStallTimeoutMs);
     ASSERT_EQ(CKvHttpFile::GetPrimedHosts().GetCount(), 1);
     EXPECT_EQ(CKvHttpFile::GetPrimedHosts().GetHead(), CString(L"127.0.0.1"));
     EXPECT_TRUE(LoggedContaining(L"PrimeHttpsHost: https://127.0.0.1"));
@@ -685,9 +685,9 @@ TEST_F(LoginDlgTest, APrimingDialogWithoutBrowserEndsAtOnce)
 {
     const ScopedSeam realPriming(CKvLoginDlg::SetPrimingRunner, nullptr);
     const ScopedSeam noControl(CKvWebBrowser::SetControlCreator, FailingControl);
-    const DWORD start = ::GetTickCount();
+    const ULONGLONG start = ::GetTickCount64();
     CKvLoginDlg::PrimeHost(L"https://127.0.0.1:1");
-    EXPECT_LT(::GetTickCount() - start, 1000u);
+    EXPECT_LT(::GetTickCount64() - start, kvtest::kAtOnceMs);   // not the priming's 20 s
 }
 
 TEST_F(LoginDlgTest, TheRequestsPrimingGoesThroughTheRunner)

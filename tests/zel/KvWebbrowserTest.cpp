@@ -273,7 +273,7 @@ TEST_F(BrowserTest, WithFlagFourTheBlankPageIsLeftOut)
     ASSERT_EQ(CreateBrowser(browser, 0x4), S_OK);
     owner.cancelNavigationTo = [](const std::wstring&) { return true; };
     ASSERT_EQ(browser.Navigate(L"http://127.0.0.1:1/only"), S_OK);
-    PumpUntil([&] { return !owner.calls.empty() && owner.calls.back() != L"BrowserCreated"; }, 2000);
+    EXPECT_TRUE(PumpUntil([&] { return !owner.calls.empty() && owner.calls.back() != L"BrowserCreated"; }));
     EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), L"BeforeNavigate about:blank"), 0);
     EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), L"BeforeNavigate http://127.0.0.1:1/only"), 1);
 }

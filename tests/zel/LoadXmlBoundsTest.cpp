@@ -5,6 +5,7 @@
 #include "XmlRequestTestSupport.h"
 #include "zel/KvLoginDlg.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
 namespace {
 
@@ -38,19 +39,17 @@ class LoadXmlStallTest : public LoadXmlBoundsTest, public ::testing::WithParamIn
 
 TEST_P(LoadXmlStallTest, EndsWithinTheTimeoutAndSaysSo)
 {
-    constexpr DWORD kTimeout = 600;
+    constexpr DWORD kTimeout = kvtest::kStallTimeoutMs;
     SetLimits(kTimeout, kDefaultMaxXmlAnswerBytes);
     LocalHttpServer server(GetParam().reply, LocalHttpServer::After::Hold);
 
     IXMLDOMDocument* document = kUntouched;
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(LoadFrom(server, &document), kXmlTimeoutResult);
-    const ULONGLONG took = ::GetTickCount64() - start;
-    EXPECT_GE(took, kTimeout - 20);
-    EXPECT_LT(took, kTimeout + 1500);
+    kvtest::ExpectEndedByOneTimeout(::GetTickCount64() - start, kTimeout);
     EXPECT_EQ(document, kUntouched);
     EXPECT_EQ(server.Requests(), 1);
-    EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within 600 ms"));
+    EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within " + std::to_wstring(kTimeout) + L" ms"));
     EXPECT_TRUE(LoggedContaining(L"auth_token=************"));
     EXPECT_FALSE(LoggedContaining(L"72157-secret"));
 }
@@ -109,8 +108,10 @@ UINT g_primingLifetimeSeen = 0;
 
 TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
 {
-    SetLimits(1500, kDefaultMaxXmlAnswerBytes);
+    // An ample time-out for the request, and the dialog's own bound for a priming longer still.
+    SetLimits(kvtest::kAmpleTimeoutMs, kDefaultMaxXmlAnswerBytes);
     const ScopedSeam handBack(CKvHttpFile::SetXmlHttpSource, CreateHandBackRequest);
+    const ScopedSeam dialogsOwn(CKvLoginDlg::SetPrimingLifetime, 2 * kvtest::kAmpleTimeoutMs);   // 0: the default
     CKvHttpFile::ClearHostLists();
     HandBack().failingHttpsSends = 1;
     const UINT lifetime = CKvLoginDlg::GetPrimingLifetime();
@@ -125,7 +126,7 @@ TEST_F(LoadXmlBoundsTest, ThePrimingEndsByTheRequestsDeadline)
     }
 
     EXPECT_GT(g_primingLifetimeSeen, 0u);
-    EXPECT_LE(g_primingLifetimeSeen, 1500u);
+    EXPECT_LE(g_primingLifetimeSeen, kvtest::kAmpleTimeoutMs);
     EXPECT_EQ(CKvLoginDlg::GetPrimingLifetime(), lifetime);   // the dialog's own bound again
 }
 

@@ -1,9 +1,11 @@
 // XML requests whose answers are huge, unannounced, chunked or dripped, straight away or only
-// when the answer is fetched again as a file: each ends within the time-out, with memory near
-// the answer bound, and leaves no file behind.
+// when the answer is fetched again as a file: a huge one is refused at the answer bound, long
+// before an ample time-out, with memory near the bound; one that never completes ends by the
+// time-out, once; none leaves a file behind.
 #include "ShapedAnswerServer.h"   // winsock2.h before windows.h
 #include "XmlRequestTestSupport.h"
 #include "support/MessageOnlyWindow.h"
+#include "support/TestTimes.h"
 #include "zel/KvGlobal.h"
 
 #include <psapi.h>
@@ -18,10 +20,9 @@ namespace {
 using Framing = ShapedAnswerServer::Framing;
 using Shape = ShapedAnswerServer::Shape;
 
-constexpr DWORD kTimeoutMs = 1500;
+using kvtest::kAmpleTimeoutMs;
+using kvtest::kStallTimeoutMs;
 constexpr ULONGLONG kBound = 1u << 20;
-// What the machine may add to the time-out under load.
-constexpr DWORD kSlackMs = 3000;
 // What a request may hold beyond the answer bound: the body once as bytes and once as text,
 // and the parser's own.
 constexpr SIZE_T kMemoryAllowance = 8 * kBound + (24u << 20);
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         XmlRequestTest::SetUp();
-        SetLimits(kTimeoutMs, kBound);
+        SetLimits(kAmpleTimeoutMs, kBound);
     }
 
     // LoadXML of the server's answer under the name; the time it took and the memory it grew by.
@@ -83,13 +84,28 @@ protected:
     }
     static bool Exists(const CString& path) { return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-    void ExpectBounded(HRESULT hr)
+    // The request failed as expected, left the caller's pointer alone and held memory near the
+    // bound.
+    void ExpectBounded(HRESULT hr, HRESULT expected)
     {
-        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_EQ(hr, expected) << std::hex << hr;
         EXPECT_EQ(document, kUntouched);
-        EXPECT_LT(took, kTimeoutMs + kSlackMs);
         EXPECT_LT(growth, kMemoryAllowance) << "grew by " << growth << " bytes";
         std::printf("took %llu ms, peak private bytes +%.1f MB\n", took, growth / 1048576.0);
+    }
+    // ... by the bound, long before the time-out.
+    void ExpectRefused(HRESULT hr, const std::wstring& line)
+    {
+        ExpectBounded(hr, kXmlTooLargeResult);
+        EXPECT_TRUE(LoggedContaining(line));
+        EXPECT_FALSE(LoggedContaining(L"no complete answer within"));
+    }
+    // ... by the time-out, once.
+    void ExpectTimedOut(HRESULT hr, DWORD timeoutMs)
+    {
+        ExpectBounded(hr, kXmlTimeoutResult);
+        kvtest::ExpectEndedByOneTimeout(took, timeoutMs);
+        EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within " + std::to_wstring(timeoutMs) + L" ms"));
     }
 
     IXMLDOMDocument* document = kUntouched;
@@ -116,9 +132,7 @@ TEST_P(LoadXmlLargeAnswerTest, IsRefusedWithinTheTimeoutAndNearTheBound)
     large.endless = GetParam().endless;
     ShapedAnswerServer server({large});
     const HRESULT hr = Fetch(server, L"large.xml");
-    EXPECT_EQ(hr, kXmlTooLargeResult);
-    ExpectBounded(hr);
-    EXPECT_TRUE(LoggedContaining(L"bytes refused"));
+    ExpectRefused(hr, L"bytes refused");
     EXPECT_FALSE(LoggedContaining(L"fetching a downloaded copy"));   // a copy would be as large
     EXPECT_FALSE(LoggedContaining(L"72157-secret"));
     EXPECT_LT(server.BytesSent(), 100000000u);
@@ -157,28 +171,41 @@ Shape LineDripped(bool headers)
 
 TEST_F(LoadXmlTransferBoundsTest, LinesDrippedWithoutEndEndAtTheDeadline)
 {
+    SetLimits(kStallTimeoutMs, kBound);
     for (bool headers : {true, false}) {
+        SCOPED_TRACE(headers ? "headers" : "chunk size");
         ShapedAnswerServer server({LineDripped(headers)});
         const HRESULT hr = Fetch(server, headers ? L"headers.xml" : L"chunk-size.xml");
-        ExpectBounded(hr);
+        ExpectTimedOut(hr, kStallTimeoutMs);
     }
+}
+
+// 200 bytes a byte at a time: each restarts a receive time-out, and the whole would take 40 s.
+Shape SlowDrip()
+{
+    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
+    drip.dripMs = 200;
+    return drip;
 }
 
 TEST_F(LoadXmlTransferBoundsTest, ADrippedAnswerEndsAtTheDeadline)
 {
-    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
-    drip.dripMs = 50;
-    ShapedAnswerServer server({drip});
+    SetLimits(kStallTimeoutMs, kBound);
+    ShapedAnswerServer server({SlowDrip()});
     const HRESULT hr = Fetch(server, L"drip.xml");
-    EXPECT_EQ(hr, kXmlTimeoutResult);
-    ExpectBounded(hr);
-    EXPECT_GE(took, kTimeoutMs - 100);
-    EXPECT_TRUE(LoggedContaining(L"LoadXML: no complete answer within " + std::to_wstring(kTimeoutMs) + L" ms"));
+    ExpectTimedOut(hr, kStallTimeoutMs);
 }
+
+// Whether the request was still waiting when the window answered.
+std::atomic<bool> g_requestWaits{false};
+std::atomic<bool> g_answeredWhileWaiting{false};
 
 LRESULT CALLBACK AnsweringWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return message == WM_APP ? 42 : ::DefWindowProcW(window, message, wParam, lParam);
+    if (message != WM_APP)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    g_answeredWhileWaiting = g_requestWaits.load();
+    return 42;
 }
 
 TEST_F(LoadXmlTransferBoundsTest, WhileARequestWaitsMessagesSentToTheCallersWindowsAreAnswered)
@@ -187,32 +214,43 @@ TEST_F(LoadXmlTransferBoundsTest, WhileARequestWaitsMessagesSentToTheCallersWind
     if (window == nullptr)
         GTEST_SKIP() << "no window without a display";
 
-    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
-    drip.dripMs = 50;
-    ShapedAnswerServer server({drip});
-    ULONGLONG answeredAfter = 0;
-    LRESULT answer = 0;
+    // The message goes out once the server has the request, whose answer never completes.
+    SetLimits(kStallTimeoutMs, kBound);
+    ShapedAnswerServer server({SlowDrip()});
+    g_answeredWhileWaiting = false;
+    std::atomic<LRESULT> answer{0};
     std::thread sender([&] {
-        ::Sleep(300);
-        const ULONGLONG start = ::GetTickCount64();
+        if (!kvtest::WaitUntil([&] { return server.Requests() > 0; }))
+            return;
         DWORD_PTR result = 0;
-        if (::SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_BLOCK, 5000, &result))
+        if (::SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_BLOCK, kAmpleTimeoutMs, &result))
             answer = static_cast<LRESULT>(result);
-        answeredAfter = ::GetTickCount64() - start;
     });
+    g_requestWaits = true;
     EXPECT_EQ(Fetch(server, L"waiting.xml"), kXmlTimeoutResult);
+    g_requestWaits = false;
+    // A message not answered during the request is answered here, for the sender to end.
+    kvtest::WaitUntil([&] {
+        kvtest::PumpMessages();
+        return answer != 0;
+    });
     sender.join();
     ::DestroyWindow(window);
-    EXPECT_EQ(answer, 42);
-    EXPECT_LT(answeredAfter, 500u);   // not only once the request had ended
+    EXPECT_EQ(answer.load(), 42);
+    EXPECT_TRUE(g_answeredWhileWaiting) << "answered only once the request had ended";
 }
 
 // ---------------------------------------------------------------------------------------------
 // The fallback: the first answer is no XML, so the answer is fetched again as a file
 
+// The fallback's time-out when it is expected: the first request, quick alone, must be done
+// well before it, so that the fallback is taken within the same deadline.
+constexpr DWORD kFallbackStallMs = 10000;
+
 struct FallbackCase {
     const char* name;
     Shape second;       // what the fallback's requests get
+    bool large;         // refused at the bound; else it never completes
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
@@ -231,9 +269,14 @@ TEST_P(LoadXmlFallbackBoundsTest, EndsWithinTheTimeoutAndLeavesNoFile)
 {
     const std::wstring name = L"fallback-" + std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)) + L".xml";
     ::DeleteFileW(CopyPath(name));
+    if (!GetParam().large)
+        SetLimits(kFallbackStallMs, kBound);
     ShapedAnswerServer server({ShapedAnswerServer::Garbage(), GetParam().second});
     const HRESULT hr = Fetch(server, name);
-    ExpectBounded(hr);
+    if (GetParam().large)
+        ExpectRefused(hr, L"bytes or more refused");
+    else
+        ExpectTimedOut(hr, kFallbackStallMs);   // one deadline for both requests
     EXPECT_TRUE(LoggedContaining(L"fetching a downloaded copy"));
     EXPECT_GE(server.Requests(), 2);
     EXPECT_FALSE(Exists(CopyPath(name)));
@@ -241,13 +284,13 @@ TEST_P(LoadXmlFallbackBoundsTest, EndsWithinTheTimeoutAndLeavesNoFile)
 }
 
 const FallbackCase kFallbackCases[] = {
-    {"Drip", Dripped(400, false)},
-    {"EndlessDrip", Dripped(0, true)},
-    {"LargeAnnounced", ShapedAnswerServer::Document(300000000, Framing::Length)},
-    {"LargeUnannounced", ShapedAnswerServer::Document(300000000, Framing::Close)},
-    {"LargeChunked", ShapedAnswerServer::Document(300000000, Framing::Chunked)},
-    {"HeadersDripped", LineDripped(true)},
-    {"ChunkSizeDripped", LineDripped(false)},
+    {"Drip", Dripped(1000, false), false},   // would take 20 s
+    {"EndlessDrip", Dripped(0, true), false},
+    {"LargeAnnounced", ShapedAnswerServer::Document(300000000, Framing::Length), true},
+    {"LargeUnannounced", ShapedAnswerServer::Document(300000000, Framing::Close), true},
+    {"LargeChunked", ShapedAnswerServer::Document(300000000, Framing::Chunked), true},
+    {"HeadersDripped", LineDripped(true), false},
+    {"ChunkSizeDripped", LineDripped(false), false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoadXmlFallbackBoundsTest, ::testing::ValuesIn(kFallbackCases),

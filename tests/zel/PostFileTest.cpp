@@ -4,8 +4,8 @@
 #include "UploadTestSupport.h"
 #include "support/OnlineCheckControl.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
-#include <chrono>
 
 namespace {
 
@@ -368,15 +368,14 @@ TEST_F(UploadTest, AServerThatClosesMidBodyFailsTheUpload)
 
 TEST_F(UploadTest, AStalledServerEndsWithinTheTimeOut)
 {
-    SetInternetTimeout(1000);
+    SetInternetTimeout(static_cast<int>(kvtest::kStallTimeoutMs));
     RecordingServer::Reply reply;
     reply.stall = true;
     server.Queue(reply);
-    const auto start = std::chrono::steady_clock::now();
+    const ULONGLONG start = ::GetTickCount64();
     const HRESULT hr = Post(MakeFile(L"stall.bin", "x"));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-    EXPECT_LT(seconds.count(), 15);
+    kvtest::ExpectEndedByOneTimeout(::GetTickCount64() - start, kvtest::kStallTimeoutMs);
     EXPECT_FALSE(answer);
 }
 

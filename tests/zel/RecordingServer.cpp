@@ -1,6 +1,7 @@
 #include "RecordingServer.h"
 
 #include "support/LoopbackListener.h"
+#include "support/TestTimes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -105,7 +106,7 @@ std::vector<RecordingServer::Request> RecordingServer::Requests() const
 bool RecordingServer::WaitForRequests(size_t count) const
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(guard, std::chrono::milliseconds(kvtest::kStepWaitMs), [&] { return m_requests.size() >= count; });
 }
 
 RecordingServer::Reply RecordingServer::NextReply()

@@ -50,7 +50,7 @@ public:
     static Reply KeptAlive(int status, const std::string& body, const std::string& type = "text/xml");
     void Queue(const Reply& reply);             // answers in order; 200 "<ok/>" when none is left
     std::vector<Request> Requests() const;
-    // Waits until count requests are complete (or the connection ended), up to a few seconds.
+    // Waits until count requests are complete (or the connection ended), up to half a minute.
     bool WaitForRequests(size_t count) const;
 
 private:

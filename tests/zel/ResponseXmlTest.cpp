@@ -4,6 +4,7 @@
 #include "zel/KvXmlLimits.h"
 #include "support/FakeXmlHttpRequest.h"
 #include "support/StandInService.h"
+#include "support/TestTimes.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST_F(ResponseXmlTest, AnAnswerWithADtdIsRefusedBeforeAnyParse)
 
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(ThrownBy([&] { Get(); }).hr, E_FAIL);
-    EXPECT_LT(::GetTickCount64() - start, 1000u);
+    EXPECT_LT(::GetTickCount64() - start, kvtest::kAtOnceMs);   // not an expansion
     EXPECT_EQ(Fake().responseXmlReads, 0);   // the component was never asked to parse it
     EXPECT_TRUE(LoggedContaining(L"document type declaration refused"));
 }

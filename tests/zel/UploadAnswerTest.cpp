@@ -1,8 +1,10 @@
-// The upload's answer against servers that stall, drip or send far too much: it ends within the
-// time-out and its memory stays near the answer bound. An upload stopped before its body was
+// The upload's answer against servers that stall, drip or send far too much: one that never
+// completes ends by the time-out, once; one far too large is refused at the answer bound, with
+// its memory near it, long before an ample time-out. An upload stopped before its body was
 // complete leaves its connection to no later request.
 #include "UploadTestSupport.h"
 
+#include "support/TestTimes.h"
 #include "zel/KvXmlLimits.h"
 
 #include <psapi.h>
@@ -13,7 +15,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 1500;
+using kvtest::kAmpleTimeoutMs;
+using kvtest::kStallTimeoutMs;
 constexpr ULONGLONG kMiB = 1 << 20;
 
 // The highest private bytes of the process while the object lives, above those at its start.
@@ -76,10 +79,13 @@ RecordingServer::Reply Head(const std::string& headers)
     return reply;
 }
 
+// A case expects the time-out (the server never completes its answer) or the refusal at the
+// bound, whose log line starts with `refusal`.
 struct AnswerCase {
     const char* name;
     RecordingServer::Reply reply;
     HRESULT expected;
+    const wchar_t* refusal;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -88,40 +94,41 @@ std::vector<AnswerCase> AnswerCases()
 {
     std::vector<AnswerCase> cases;
     RecordingServer::Reply drip = Head("Content-Length: " + std::to_string(kAnswer.size()) + "\r\n");
-    drip.drip = kAnswer;   // a byte every 100 ms: the whole answer would take 4 s
-    drip.dripEveryMs = 100;
-    cases.push_back({"DripOfAWholeAnswer", drip, kXmlTimeoutResult});
+    drip.drip = kAnswer;   // a byte a second: each restarts a receive time-out, the whole takes 42 s
+    drip.dripEveryMs = 1000;
+    cases.push_back({"DripOfAWholeAnswer", drip, kXmlTimeoutResult, nullptr});
 
     RecordingServer::Reply endless = Head("");
     endless.drip = "<";
     endless.dripEveryMs = 50;
     endless.dripEndless = true;
-    cases.push_back({"EndlessDrip", endless, kXmlTimeoutResult});
+    cases.push_back({"EndlessDrip", endless, kXmlTimeoutResult, nullptr});
 
     RecordingServer::Reply headers;
     headers.raw = "HTTP/1.1 200 OK\r\n";
     headers.drip = "X-Slow: a\r\n";   // header lines without an end
     headers.dripEveryMs = 50;
     headers.dripEndless = true;
-    cases.push_back({"EndlessHeaderDrip", headers, kXmlTimeoutResult});
+    cases.push_back({"EndlessHeaderDrip", headers, kXmlTimeoutResult, nullptr});
 
     RecordingServer::Reply stall;
     stall.stall = true;
-    cases.push_back({"NoAnswer", stall, kXmlTimeoutResult});
+    cases.push_back({"NoAnswer", stall, kXmlTimeoutResult, nullptr});
 
     RecordingServer::Reply cut = Head("Content-Length: 1000\r\n");
     cut.raw += "<rsp stat=\"ok\">";
     cut.drip = "<";
-    cut.dripEveryMs = 20000;   // then nothing for longer than the test waits
-    cases.push_back({"HeadersAndThenNothing", cut, kXmlTimeoutResult});
+    cut.dripEveryMs = 60000;   // then nothing for longer than the test waits
+    cases.push_back({"HeadersAndThenNothing", cut, kXmlTimeoutResult, nullptr});
 
     RecordingServer::Reply large = Head("Content-Length: 200000000\r\n");
     large.bulkBytes = 200000000;
-    cases.push_back({"LargeAnswerWithItsLength", large, kXmlTooLargeResult});
+    cases.push_back({"LargeAnswerWithItsLength", large, kXmlTooLargeResult, L"PostFile: an answer of 200000000 bytes refused"});
 
     RecordingServer::Reply unannounced = Head("");
     unannounced.bulkBytes = 200000000;
-    cases.push_back({"LargeAnswerWithoutLength", unannounced, kXmlTooLargeResult});
+    cases.push_back({"LargeAnswerWithoutLength", unannounced, kXmlTooLargeResult,
+                     L"PostFile: an answer of more than 16777216 bytes refused"});
     return cases;
 }
 
@@ -129,7 +136,9 @@ class UploadAnswerTest : public UploadTest, public ::testing::WithParamInterface
 
 TEST_P(UploadAnswerTest, EndsWithinTheTimeOutAndNearTheBound)
 {
-    SetInternetTimeout(kTimeoutMs);
+    const bool refusal = GetParam().refusal != nullptr;
+    const DWORD timeout = refusal ? kAmpleTimeoutMs : kStallTimeoutMs;
+    SetInternetTimeout(static_cast<int>(timeout));
     server.Queue(GetParam().reply);
     const CString path = MakeFile(L"answer.bin", std::string(1000, 'a'));
     CComPtr<IXMLDOMDocument> document;
@@ -141,12 +150,19 @@ TEST_P(UploadAnswerTest, EndsWithinTheTimeOutAndNearTheBound)
     const HRESULT hr = file->Upload(url, filePath, &document, TRUE, CString(L"multipart/form-data"), 0);
     const ULONGLONG took = MillisecondsSince(start);
     const ULONGLONG growth = memory.Growth();
-    std::printf("[ figures  ] %s: %llu ms, private bytes +%llu MiB (time-out %d ms)\n", GetParam().name, took,
-                growth / kMiB, kTimeoutMs);
+    std::printf("[ figures  ] %s: %llu ms, private bytes +%llu MiB (time-out %lu ms)\n", GetParam().name, took,
+                growth / kMiB, static_cast<unsigned long>(timeout));
 
     EXPECT_EQ(hr, GetParam().expected) << std::hex << hr;
     EXPECT_FALSE(document);
-    EXPECT_LT(took, static_cast<ULONGLONG>(kTimeoutMs + 1000));   // a stall once, not twice
+    if (refusal) {
+        // Ended by the bound: its line, and memory near it.
+        EXPECT_TRUE(LoggedContaining(GetParam().refusal));
+        EXPECT_FALSE(LoggedContaining(L"no complete answer within"));
+    } else {
+        kvtest::ExpectEndedByOneTimeout(took, timeout);   // a stall once, not twice
+        EXPECT_TRUE(LoggedContaining(L"PostFile: no complete answer within " + std::to_wstring(timeout) + L" ms"));
+    }
     // The answer bound is 16 MiB; the memory stream may double its block as it grows.
     EXPECT_LT(growth, 48 * kMiB);
 }
@@ -156,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, UploadAnswerTest, ::testing::ValuesIn(AnswerCa
 
 TEST_F(UploadTest, AnAnswerWithinTheBoundsStillArrives)
 {
-    SetInternetTimeout(kTimeoutMs);
+    SetInternetTimeout(static_cast<int>(kAmpleTimeoutMs));
     RecordingServer::Reply drip = Head("Content-Length: " + std::to_string(kAnswer.size()) + "\r\n");
     drip.drip = kAnswer;
     drip.dripEveryMs = 5;
@@ -171,7 +187,9 @@ TEST_F(UploadTest, AnAnswerWithinTheBoundsStillArrives)
 
 TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
 {
-    SetInternetTimeout(kTimeoutMs);
+    // A later request that got the stopped body's connection would wait for the whole time-out
+    // and fail; one of its own is answered at once.
+    SetInternetTimeout(static_cast<int>(kAmpleTimeoutMs));
     SetInternetBufferSize(4096);
     SetInternetCallbackTimeout(0);
     const std::string big(1 << 20, 'b');
@@ -192,7 +210,6 @@ TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
         file->ResetRequest();
         file->progressAnswer = S_OK;
         server.Queue(RecordingServer::KeptAlive(200, "<rsp stat=\"ok\"><next/></rsp>"));
-        const auto start = std::chrono::steady_clock::now();
         if (xml) {
             CString url = Url(L"/services/rest/?method=check");
             CComPtr<IXMLDOMDocument> document;
@@ -202,7 +219,6 @@ TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
             if (answer)
                 EXPECT_EQ(StreamBytes(answer), "<rsp stat=\"ok\"><next/></rsp>");
         }
-        EXPECT_LT(MillisecondsSince(start), static_cast<ULONGLONG>(kTimeoutMs));
 
         ASSERT_TRUE(server.WaitForRequests(stopped + 2));
         const std::vector<RecordingServer::Request> requests = server.Requests();

@@ -1,6 +1,7 @@
 // Documents: parser settings, loading from text and bytes, values by XPath, parse errors and
 // indentation.
 #include "XmlTestSupport.h"
+#include "support/TestTimes.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ std::wstring QuadraticBlowup()
 TEST_F(XmlDocumentTest, DocumentsWithADtdAreRefusedQuickly)
 {
     for (const std::wstring& text : {EntityBomb(), QuadraticBlowup()}) {
+        out.lines.clear();
         const ULONGLONG start = ::GetTickCount64();
 
         CComPtr<IXMLDOMDocument> document = NewDocument();
@@ -258,9 +260,9 @@ TEST_F(XmlDocumentTest, DocumentsWithADtdAreRefusedQuickly)
                   }).hr, E_FAIL);
         EXPECT_EQ(XmlOf(document), L"");
 
-        EXPECT_LT(::GetTickCount64() - start, 1000u);
+        EXPECT_LT(::GetTickCount64() - start, kvtest::kAtOnceMs);   // not an expansion
+        EXPECT_TRUE(LoggedContaining(L"document type declaration refused"));
     }
-    EXPECT_TRUE(LoggedContaining(L"document type declaration refused"));
 }
 
 } // namespace

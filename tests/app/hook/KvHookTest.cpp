@@ -1,11 +1,15 @@
 // The magic-word hook with keys sent by SendInput to a window of this thread, under Xvfb; the
-// tick count through its seam.
+// tick count through its seam. Each key is waited for until this thread has taken it. The
+// window stays hidden: with a shown one, keys sent at once after it was shown lost their state
+// (a left Ctrl key read up again when its own message arrived), as the display's focus came
+// later.
 #include "app/CKorvaZELApp.h"
 #include "app/CKvHook.h"
 #include "app/TestFiles.h"
 #include "classlib/CFileDialog.h"
 #include "classlib/Seams.h"
 #include "support/ScopedSeam.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -26,12 +30,15 @@ protected:
     {
         g_fired = 0;
         s_tick = 1000;
-        m_window = ::CreateWindowExW(0, L"STATIC", L"hook test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+        m_window = ::CreateWindowExW(0, L"STATIC", L"hook test", WS_OVERLAPPEDWINDOW, 0, 0,
                                      200, 100, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_window, nullptr);
         ::SetForegroundWindow(m_window);
         ::SetFocus(m_window);
-        Pump();
+        ASSERT_TRUE(kvtest::WaitUntil([this] {
+            kvtest::PumpMessages();
+            return ::GetForegroundWindow() == m_window && ::GetFocus() == m_window;
+        }));
     }
     void TearDown() override
     {
@@ -41,17 +48,8 @@ protected:
             ::DestroyWindow(m_window);
     }
 
-    static void Pump()
-    {
-        for (int round = 0; round < 5; ++round) {
-            MSG message;
-            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&message);
-                ::DispatchMessageW(&message);
-            }
-            ::Sleep(1);
-        }
-    }
+    // Sends the key and takes this thread's messages until its own has been taken, which is
+    // when the hook sees it; the hook passes every key on. Up to seconds on a busy machine.
     static void Key(WORD key, bool up)
     {
         INPUT input = {};
@@ -60,8 +58,19 @@ protected:
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         if (key == VK_RCONTROL)
             input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;   // as the right Ctrl key sends it
-        ::SendInput(1, &input, sizeof(input));
-        Pump();
+        ASSERT_EQ(::SendInput(1, &input, sizeof(input)), 1u);
+        const WPARAM expected = key == VK_LCONTROL || key == VK_RCONTROL ? VK_CONTROL : key;
+        bool taken = false;
+        const bool seen = kvtest::WaitUntil([&] {
+            MSG message;
+            while (!taken && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                taken = message.message == (up ? WM_KEYUP : WM_KEYDOWN) && message.wParam == expected;
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            return taken;
+        });
+        EXPECT_TRUE(seen) << "key " << key << (up ? " up" : " down") << " never reached the window";
     }
     static void BothCtrlKeys()
     {

@@ -14,8 +14,10 @@
 #include "LineCodec.h"
 #include "app/TestFiles.h"
 #include "classlib/CHandleT.h"
+#include "logging/C_BasicLog_LogOut_File_Delayed.h"
 #include "logging/LogFileTestSupport.h"
 #include "support/LoopbackListener.h"
+#include "support/TestTimes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -95,6 +97,7 @@ struct RunResult {
     bool ran = false;
     bool loaded = false;
     bool unloaded = false;
+    DWORD unloadMs = 0;              // how long the host's FreeLibrary took
     int refusedWindows = 0;          // windows the module tried to open
     std::vector<std::wstring> answers;
     std::vector<Box> boxes;
@@ -272,8 +275,11 @@ public:
         result.ran = true;
         result.loaded = lines[0].compare(0, 7, L"load 1 ") == 0;
         size_t end = lines.size();
-        if (end > 1 && lines[end - 1].compare(0, 7, L"unload ") == 0)
-            result.unloaded = lines[--end] == L"unload 1";
+        if (end > 1 && lines[end - 1].compare(0, 7, L"unload ") == 0) {
+            const std::wstring& unload = lines[--end];
+            result.unloaded = unload.compare(0, 9, L"unload 1 ") == 0;
+            result.unloadMs = result.unloaded ? std::stoul(unload.substr(9)) : 0;
+        }
         if (end > 1 && lines[end - 1].compare(0, 8, L"windows ") == 0)
             result.refusedWindows = std::stoi(lines[--end].substr(8));
         for (size_t i = 1; i < end; ++i)
@@ -650,12 +656,11 @@ TEST(StartupLoad, ALogFileIsClosedAtUnload)
         SCOPED_TRACE(std::string(c.delayed) + std::string(log.begin(), log.end()));
         tree.Prepare("[korvazel-overrides]\r\nlogging*logfile=" + std::string(log.begin(), log.end()) +
                      "\r\nlogging*logdelayed=" + c.delayed + "\r\nlogging*loglevel=255\r\n");
-        const DWORD start = ::GetTickCount();
         const RunResult run = tree.Run({L"logger"});
-        const DWORD took = ::GetTickCount() - start;
         ASSERT_TRUE(run.loaded);
         EXPECT_TRUE(run.unloaded);
-        EXPECT_LT(took, 8000u);
+        // Waiting the writer's stop out would hold the unload that long, however fast the machine.
+        EXPECT_LT(run.unloadMs, C_BasicLog_LogOut_File_Delayed::kStopTimeoutMs);
         const std::string bytes = ReadFileBytes(log);
         if (std::wstring(c.extension) == L".CRP") {
             EXPECT_GT(bytes.size(), 28u);
@@ -683,16 +688,23 @@ TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
         tree.Prepare(LogSettings(log));
         tree.InstallZipLibrary();
         ASSERT_TRUE(tree.Run({L"log|3|0|earlier"}).unloaded);
-        const std::wstring running = tree.Root() + L"first-running";
-        CKernelHandle first = tree.Start({L"log|10|100|first", L"mk|" + running + L"|x", L"log|30|100|later"}, L"first");
+        // Ordered by the files the hosts write: the second starts once the first has logged, and
+        // the first logs on and ends only once the second has taken its log, whatever each takes.
+        const std::wstring firstRunning = tree.Root() + L"first-running";
+        const std::wstring secondRunning = tree.Root() + L"second-running";
+        CKernelHandle first = tree.Start({L"log|10|100|first", L"mk|" + firstRunning + L"|x", L"waitfile|" + secondRunning,
+                                          L"log|30|100|later"},
+                                         L"first");
         ASSERT_TRUE(first);
-        for (int i = 0; i < 1200 && !Exists(running); ++i)
-            ::Sleep(50);
-        CKernelHandle second = tree.Start({L"log|50|100|second"}, L"second");
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return Exists(firstRunning); }, 120000));
+        CKernelHandle second = tree.Start({L"mk|" + secondRunning + L"|x", L"log|50|100|second"}, L"second");
         ASSERT_TRUE(second);
         const HANDLE both[] = {first.Get(), second.Get()};
         ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, both, TRUE, 120000));
-        EXPECT_TRUE(tree.Collect(L"first").unloaded);
+        const RunResult firstRun = tree.Collect(L"first");
+        EXPECT_TRUE(firstRun.unloaded);
+        ASSERT_EQ(firstRun.answers.size(), 4u);
+        EXPECT_EQ(firstRun.answers[2], L"seen");
         EXPECT_TRUE(tree.Collect(L"second").unloaded);
 
         const auto logs = kvtest::StoredLogs(tree.HostFolder(), tree.Root() + L"scratch.bin");

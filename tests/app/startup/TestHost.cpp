@@ -1,11 +1,13 @@
 // A host program for the start-up tests: loads the plug-in named on its command line, asks it
 // the queries that follow (when it is the test flavour with KvProbe_Query), unloads it, and
 // writes what happened into the result file, one UTF-8 line per step:
-//   load <1|0> <error>   one line per query   windows <refused>   unload <1|0>
+//   load <1|0> <error>   one line per query   windows <refused>   unload <1|0> <ms it took>
 // No window may open: every window the process tries to create is refused and counted (a
 // message box of the shipped plug-in then returns at once instead of waiting for a click).
 // A query "mk|<path>|<text>" is done by the host itself: it writes the file (\n in the text
-// stands for a line break), for files that appear after the module listed them. A query
+// stands for a line break), for files that appear after the module listed them; a query
+// "waitfile|<path>" waits until that file exists (up to two minutes; "seen" or "not seen"), so that
+// two hosts order their steps by the files they write. A query
 // "exit" writes the result so far and ends the process with the module still loaded, as a
 // host that never unloads its plug-ins does. More steps done by the host itself, for a host
 // that unloads while a thread of the module still runs:
@@ -97,6 +99,15 @@ std::wstring Ask(Plugin& plugin, const std::wstring& text)
     }
     if (text == L"unhook")
         return plugin.hook && ::UnhookWindowsHookEx(plugin.hook) ? L"1" : L"0";
+    if (text.compare(0, 9, L"waitfile|") == 0) {
+        const std::wstring path = text.substr(9);
+        for (int waited = 0; waited < 120000; waited += 20) {
+            if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+                return L"seen";
+            ::Sleep(20);
+        }
+        return L"not seen";
+    }
     if (!plugin.query)
         return L"<no probe>";
     std::vector<wchar_t> buffer(65536, L'\0');
@@ -160,8 +171,11 @@ int wmain(int argc, wchar_t** argv)
         result += kvtest::ToUtf8(kvtest::EscapeLine(Ask(plugin, argv[i]))) + "\n";
     }
     result += "windows " + std::to_string(g_refusedWindows) + "\n";
-    if (plugin.module)
-        result += "unload " + std::to_string(::FreeLibrary(plugin.module) ? 1 : 0) + "\n";
+    if (plugin.module) {
+        const ULONGLONG start = ::GetTickCount64();
+        const BOOL freed = ::FreeLibrary(plugin.module);
+        result += "unload " + std::to_string(freed ? 1 : 0) + " " + std::to_string(::GetTickCount64() - start) + "\n";
+    }
 
     if (hook)
         ::UnhookWindowsHookEx(hook);
