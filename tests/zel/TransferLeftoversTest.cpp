@@ -1,0 +1,318 @@
+// What a transfer that ends leaves behind, and what can hold it: a service that drips its
+// status line forever keeps a bounded number of threads, all given back once it stops; refused
+// answers leave no connection open; a window of the caller that never validates cannot hold a
+// call past its deadline; a minute in the offline box is no transfer time; an upload to a host
+// that never reads ends by its time-out with the caller's window painted meanwhile.
+#include "ShapedAnswerServer.h"   // winsock2.h before windows.h
+#include "UploadTestSupport.h"
+#include "XmlRequestTestSupport.h"
+#include "support/LoopbackListener.h"
+#include "support/ScopedSeam.h"
+#include "zel/CKvInternetRequest.h"
+
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Framing = ShapedAnswerServer::Framing;
+using Shape = ShapedAnswerServer::Shape;
+
+constexpr DWORD kTimeoutMs = 600;
+// What the machine may add to a time-out under load: "not forever, not twice".
+constexpr DWORD kSlackMs = 3000;
+// Threads the process may hold more after the requests: the call threads left to the service,
+// the closers, and one of the machinery's own.
+constexpr int kMostExtraThreads = 10;
+constexpr int kRequests = 24;   // well past CKvInternetRequest::kMostCallThreads
+
+int ThreadsOfThisProcess()
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
+            ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+ULONGLONG Since(ULONGLONG start)
+{
+    return ::GetTickCount64() - start;
+}
+
+// Polls until the condition holds or the bound has passed.
+template <typename Condition>
+bool Within(DWORD boundMs, Condition&& condition)
+{
+    const ULONGLONG start = ::GetTickCount64();
+    while (!condition()) {
+        if (Since(start) > boundMs)
+            return false;
+        ::Sleep(50);
+    }
+    return true;
+}
+
+Shape EndlessStatusLine()
+{
+    Shape shape = ShapedAnswerServer::Document(200, Framing::Length);
+    shape.dripHeaders = true;
+    shape.dripMs = 200;
+    return shape;
+}
+
+// A visible window of the calling thread that counts its paint messages; with neverValidate
+// it answers them without validating (until validateAfterMs have passed, so that a call that
+// the window holds still ends).
+class PaintCountingWindow
+{
+public:
+    PaintCountingWindow(bool neverValidate, DWORD validateAfterMs = INFINITE)
+        : m_neverValidate(neverValidate), m_validateAfterMs(validateAfterMs), m_created(::GetTickCount64())
+    {
+        WNDCLASSW type = {};
+        type.lpfnWndProc = Procedure;
+        type.hInstance = ::GetModuleHandleW(nullptr);
+        type.lpszClassName = L"KvTransferLeftoversTest";
+        ::RegisterClassW(&type);
+        m_window = ::CreateWindowExW(0, type.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, type.hInstance, nullptr);
+        if (m_window)
+            ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~PaintCountingWindow()
+    {
+        if (m_window)
+            ::DestroyWindow(m_window);
+    }
+    HWND Handle() const { return m_window; }
+    int Paints() const { return m_paints; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<PaintCountingWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_PAINT && self) {
+            ++self->m_paints;
+            if (self->m_neverValidate && Since(self->m_created) < self->m_validateAfterMs)
+                return 0;   // the region stays invalid: WM_PAINT comes back at once
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    const bool m_neverValidate;
+    const DWORD m_validateAfterMs;
+    const ULONGLONG m_created;
+    HWND m_window = nullptr;
+    std::atomic<int> m_paints{0};
+};
+
+// Invalidates the window every 100 ms from another thread until it goes.
+class Repainter
+{
+public:
+    explicit Repainter(HWND window)
+        : m_thread([this, window] {
+              while (!m_stop) {
+                  ::InvalidateRect(window, nullptr, FALSE);
+                  ::Sleep(100);
+              }
+          })
+    {
+    }
+    ~Repainter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// ---------------------------------------------------------------------------------------------
+// XML requests
+
+class XmlLeftoversTest : public XmlRequestTest
+{
+protected:
+    HRESULT Fetch(const ShapedAnswerServer& server, const std::wstring& path)
+    {
+        CComPtr<IXMLDOMDocument> document;
+        return Load(CString(server.Url(L"/" + path).c_str()), document);
+    }
+};
+
+TEST_F(XmlLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGivesThemBack)
+{
+    SetLimits(kTimeoutMs, 1u << 20);
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    {
+        ShapedAnswerServer server({EndlessStatusLine()});
+        int mostSeen = before;
+        for (int i = 0; i < kRequests; ++i) {
+            const ULONGLONG start = ::GetTickCount64();
+            EXPECT_EQ(Fetch(server, L"token" + std::to_wstring(i)), kXmlTimeoutResult);
+            EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
+            mostSeen = std::max(mostSeen, ThreadsOfThisProcess());
+        }
+        EXPECT_LE(mostSeen - before, kMostExtraThreads);
+        // The requests past the bound failed at once, and said why.
+        EXPECT_TRUE(LoggedContaining(L"no thread is left"));
+    }
+    // The service has stopped: every thread left to it ends.
+    EXPECT_TRUE(Within(30000, [&] { return ThreadsOfThisProcess() <= before + 1; }))
+        << ThreadsOfThisProcess() - before << " threads more than before";
+}
+
+TEST_F(XmlLeftoversTest, RefusedLargeAnswersLeaveNoConnectionOpen)
+{
+    SetLimits(XmlRequestTest::kTestTimeoutMs * 6, 1u << 20);
+    constexpr int kAnswers = 12;
+    ShapedAnswerServer server({ShapedAnswerServer::Document(40u << 20, Framing::Length)});
+    for (int i = 0; i < kAnswers; ++i)
+        EXPECT_EQ(Fetch(server, L"large" + std::to_wstring(i)), kXmlTooLargeResult);
+    EXPECT_TRUE(Within(60000, [&] { return server.OpenConnections() == 0; }))
+        << server.OpenConnections() << " connections still open";
+    std::printf("12 refused 40 MB answers: %.1f MiB sent per answer\n",
+                static_cast<double>(server.BytesSent()) / kAnswers / (1 << 20));
+}
+
+TEST_F(XmlLeftoversTest, AWindowThatNeverValidatesCannotHoldACallPastItsDeadline)
+{
+    // It starts to validate only long after the deadline, so that a call it holds still ends.
+    PaintCountingWindow window(true, kTimeoutMs + 2 * kSlackMs);
+    if (!window.Handle())
+        GTEST_SKIP() << "no window without a display";
+    ::InvalidateRect(window.Handle(), nullptr, FALSE);
+    SetLimits(kTimeoutMs, 1u << 20);
+    Shape drip = ShapedAnswerServer::Document(200, Framing::Length);
+    drip.dripMs = 50;
+    ShapedAnswerServer server({drip});
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(Fetch(server, L"painted.xml"), kXmlTimeoutResult);
+    EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
+    EXPECT_GT(window.Paints(), 0);   // painted while it waited
+}
+
+TEST_F(XmlLeftoversTest, ARetryAfterAMinuteInTheOfflineBoxTransfersNormally)
+{
+    // The clock runs a minute ahead while the box is open, as a user who takes a minute would.
+    std::atomic<DWORD> ahead{0};
+    const ScopedSeam clock{KvSeams::SetTickCountHook, [&] { return ::GetTickCount() + ahead.load(); }};
+    int boxes = 0;
+    const ScopedSeam box{KvSeams::SetMessageBoxHook, [&](HWND, LPCWSTR, LPCWSTR, UINT type) {
+        ++boxes;
+        ahead += 60000;
+        SetOnline(true);   // the user has reconnected
+        return (type & MB_TYPEMASK) == MB_ABORTRETRYIGNORE ? IDRETRY : IDOK;
+    }};
+    SetLimits(2000, kDefaultMaxXmlAnswerBytes);
+    SetOnline(false);
+    CComPtr<IXMLDOMDocument> document;
+    EXPECT_EQ(Load(StaticUrl(L"<rsp stat=\"ok\"/>"), document, CKvHttpFile::kFlagShowMessages | CKvHttpFile::kFlagCheckOnline),
+              S_OK);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(document != nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Uploads
+
+class UploadLeftoversTest : public UploadTest
+{
+protected:
+    HRESULT PostTo(const std::wstring& url, const CString& path)
+    {
+        answer.Release();
+        CString target(url.c_str());
+        CString filePath(path);
+        return file->PostFile(target, filePath, &answer, TRUE, CString(L"multipart/form-data"), 0);
+    }
+};
+
+TEST_F(UploadLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGivesThemBack)
+{
+    SetInternetTimeout(static_cast<int>(kTimeoutMs));
+    const CString path = MakeFile(L"small.bin", "x");
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    {
+        ShapedAnswerServer server({EndlessStatusLine()});
+        int mostSeen = before;
+        for (int i = 0; i < kRequests; ++i) {
+            const ULONGLONG start = ::GetTickCount64();
+            EXPECT_EQ(PostTo(server.Url(L"/upload"), path), kXmlTimeoutResult);
+            EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
+            mostSeen = std::max(mostSeen, ThreadsOfThisProcess());
+        }
+        EXPECT_LE(mostSeen - before, kMostExtraThreads);
+    }
+    EXPECT_TRUE(Within(30000, [&] { return ThreadsOfThisProcess() <= before + 1; }))
+        << ThreadsOfThisProcess() - before << " threads more than before";
+}
+
+// A host that takes the connection and never reads: the body's writes stop once the socket's
+// buffers are full.
+class NeverReadingHost
+{
+public:
+    NeverReadingHost()
+    {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+        m_listener = ListenOnLoopback(m_port);
+        m_thread = std::thread([this] {
+            const SOCKET client = AcceptUnlessStopped(m_listener, m_stop);
+            while (!m_stop)
+                ::Sleep(20);
+            if (client != INVALID_SOCKET)
+                ::closesocket(client);
+        });
+    }
+    ~NeverReadingHost()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::closesocket(m_listener);
+        ::WSACleanup();
+    }
+    std::wstring Url() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/upload"; }
+
+private:
+    SOCKET m_listener = INVALID_SOCKET;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(UploadLeftoversTest, AnUploadToAHostThatNeverReadsEndsByTheTimeOutWithTheWindowPainted)
+{
+    PaintCountingWindow window(false);
+    if (!window.Handle())
+        GTEST_SKIP() << "no window without a display";
+    constexpr DWORD kUploadTimeoutMs = 1500;
+    SetInternetTimeout(static_cast<int>(kUploadTimeoutMs));
+    const CString path = MakeSparseFile(L"large.bin", 256u << 20);
+    NeverReadingHost host;
+    const int paintsBefore = window.Paints();
+    const Repainter repainter(window.Handle());
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(PostTo(host.Url(), path), kXmlTimeoutResult);
+    const ULONGLONG took = Since(start);
+    EXPECT_LT(took, static_cast<ULONGLONG>(2 * kUploadTimeoutMs + kSlackMs));
+    EXPECT_GT(window.Paints() - paintsBefore, 1);
+}
+
+} // namespace
