@@ -297,6 +297,10 @@ void CKvInternetRequest::Make(CCall& call)
             ThrowTimeout();
         }
     }
+    // A call that failed as its deadline came ended in the deadline: WinINet's own time-out of
+    // the same length may come first, and some WinINets report it as a broken connection.
+    if (!call.ok && CKvTransferBounds::Active() && CKvTransferBounds::Expired())
+        ThrowTimeout();
     if (!call.ok)
         AfxThrowInternetException(1, call.error);
 }
@@ -334,7 +338,11 @@ void CKvInternetRequest::Send(const CString& headers)
 
 void CKvInternetRequest::SendEx(DWORD total)
 {
-    const CKvTransferBounds step(static_cast<DWORD>(GetTransferTimeout()), ~0ull);
+    // WinINet's own send time-out stays behind the step's deadline, so that the deadline
+    // decides; it still ends a write that Wine cannot cancel.
+    const DWORD timeout = static_cast<DWORD>(GetTransferTimeout());
+    request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, 2 * timeout);
+    const CKvTransferBounds step(timeout, ~0ull);
     CCall call(CCall::kSendEx);
     call.count = total;
     Make(call);
@@ -411,15 +419,7 @@ UINT CKvInternetRequest::ReadAvailable(void* buffer, UINT size)
     CCall call(CCall::kRead);
     call.target = buffer;
     call.size = size;
-    try {
-        Make(call);
-    } catch (CInternetException* e) {
-        // A wait that the deadline cut short ended in the deadline (some WinINets report the
-        // time-out as a broken connection).
-        if (CKvTransferBounds::Expired())
-            e->m_dwError = ERROR_INTERNET_TIMEOUT;
-        throw;
-    }
+    Make(call);
     if (call.count == 0)
         m_answerEnded = true;
     return call.count;

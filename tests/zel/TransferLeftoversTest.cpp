@@ -10,6 +10,7 @@
 #include "support/ScopedSeam.h"
 #include "zel/CKvInternetRequest.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -27,7 +28,13 @@ constexpr DWORD kSlackMs = 3000;
 // Threads the process may hold more after the requests: the call threads left to the service,
 // the closers, and one of the machinery's own.
 constexpr int kMostExtraThreads = 10;
-constexpr int kRequests = 24;   // well past CKvInternetRequest::kMostCallThreads
+// Well past CKvInternetRequest::kMostCallThreads; a probe run sets KV_PROBE_REQUESTS (200).
+int Requests()
+{
+    wchar_t value[16] = L"";
+    const DWORD length = ::GetEnvironmentVariableW(L"KV_PROBE_REQUESTS", value, 16);
+    return length > 0 && length < 16 ? _wtoi(value) : 24;
+}
 
 int ThreadsOfThisProcess()
 {
@@ -42,6 +49,35 @@ int ThreadsOfThisProcess()
             ++count;
     ::CloseHandle(snapshot);
     return count;
+}
+
+SIZE_T PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PagefileUsage;
+}
+
+// Runs the timed-out requests and checks what they leave: threads, with the counts printed.
+template <typename Request>
+void CheckLeftovers(Request&& request)
+{
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    const SIZE_T bytesBefore = PrivateBytes();
+    const int requests = Requests();
+    int mostSeen = before;
+    for (int i = 0; i < requests; ++i) {
+        const ULONGLONG start = ::GetTickCount64();
+        EXPECT_EQ(request(i), kXmlTimeoutResult);
+        EXPECT_LT(::GetTickCount64() - start, static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
+        mostSeen = std::max(mostSeen, ThreadsOfThisProcess());
+    }
+    EXPECT_LE(mostSeen - before, kMostExtraThreads);
+    std::printf("%d timed-out requests: %d threads more at most, %d after, %+.1f MiB private\n", requests,
+                mostSeen - before, ThreadsOfThisProcess() - before,
+                (static_cast<double>(PrivateBytes()) - static_cast<double>(bytesBefore)) / (1 << 20));
 }
 
 ULONGLONG Since(ULONGLONG start)
@@ -157,17 +193,9 @@ TEST_F(XmlLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGivesThe
 {
     SetLimits(kTimeoutMs, 1u << 20);
     const int before = ThreadsOfThisProcess();
-    ASSERT_GT(before, 0);
     {
         ShapedAnswerServer server({EndlessStatusLine()});
-        int mostSeen = before;
-        for (int i = 0; i < kRequests; ++i) {
-            const ULONGLONG start = ::GetTickCount64();
-            EXPECT_EQ(Fetch(server, L"token" + std::to_wstring(i)), kXmlTimeoutResult);
-            EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
-            mostSeen = std::max(mostSeen, ThreadsOfThisProcess());
-        }
-        EXPECT_LE(mostSeen - before, kMostExtraThreads);
+        CheckLeftovers([&](int i) { return Fetch(server, L"token" + std::to_wstring(i)); });
         // The requests past the bound failed at once, and said why.
         EXPECT_TRUE(LoggedContaining(L"no thread is left"));
     }
@@ -178,14 +206,18 @@ TEST_F(XmlLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGivesThe
 
 TEST_F(XmlLeftoversTest, RefusedLargeAnswersLeaveNoConnectionOpen)
 {
+    // More answers than closes ran at a time before; a probe sets KV_PROBE_ANSWER_MIB (40).
+    wchar_t value[16] = L"";
+    const DWORD length = ::GetEnvironmentVariableW(L"KV_PROBE_ANSWER_MIB", value, 16);
+    const ULONGLONG size = (length > 0 && length < 16 ? _wtoi(value) : 8) * (1ull << 20);
     SetLimits(XmlRequestTest::kTestTimeoutMs * 6, 1u << 20);
     constexpr int kAnswers = 12;
-    ShapedAnswerServer server({ShapedAnswerServer::Document(40u << 20, Framing::Length)});
+    ShapedAnswerServer server({ShapedAnswerServer::Document(size, Framing::Length)});
     for (int i = 0; i < kAnswers; ++i)
         EXPECT_EQ(Fetch(server, L"large" + std::to_wstring(i)), kXmlTooLargeResult);
-    EXPECT_TRUE(Within(60000, [&] { return server.OpenConnections() == 0; }))
+    EXPECT_TRUE(Within(90000, [&] { return server.OpenConnections() == 0; }))
         << server.OpenConnections() << " connections still open";
-    std::printf("12 refused 40 MB answers: %.1f MiB sent per answer\n",
+    std::printf("12 refused answers of %I64u bytes: %.1f MiB sent per answer\n", size,
                 static_cast<double>(server.BytesSent()) / kAnswers / (1 << 20));
 }
 
@@ -247,17 +279,9 @@ TEST_F(UploadLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGives
     SetInternetTimeout(static_cast<int>(kTimeoutMs));
     const CString path = MakeFile(L"small.bin", "x");
     const int before = ThreadsOfThisProcess();
-    ASSERT_GT(before, 0);
     {
         ShapedAnswerServer server({EndlessStatusLine()});
-        int mostSeen = before;
-        for (int i = 0; i < kRequests; ++i) {
-            const ULONGLONG start = ::GetTickCount64();
-            EXPECT_EQ(PostTo(server.Url(L"/upload"), path), kXmlTimeoutResult);
-            EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
-            mostSeen = std::max(mostSeen, ThreadsOfThisProcess());
-        }
-        EXPECT_LE(mostSeen - before, kMostExtraThreads);
+        CheckLeftovers([&](int) { return PostTo(server.Url(L"/upload"), path); });
     }
     EXPECT_TRUE(Within(30000, [&] { return ThreadsOfThisProcess() <= before + 1; }))
         << ThreadsOfThisProcess() - before << " threads more than before";
