@@ -7,8 +7,10 @@
 #include "UploadTestSupport.h"
 #include "XmlRequestTestSupport.h"
 #include "support/LoopbackListener.h"
+#include "support/PaintCountingWindow.h"
 #include "support/ScopedSeam.h"
 #include "zel/CKvInternetRequest.h"
+#include "zel/KvGlobal.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -106,52 +108,6 @@ Shape EndlessStatusLine()
     return shape;
 }
 
-// A visible window of the calling thread that counts its paint messages; with neverValidate
-// it answers them without validating (until validateAfterMs have passed, so that a call that
-// the window holds still ends).
-class PaintCountingWindow
-{
-public:
-    PaintCountingWindow(bool neverValidate, DWORD validateAfterMs = INFINITE)
-        : m_neverValidate(neverValidate), m_validateAfterMs(validateAfterMs), m_created(::GetTickCount64())
-    {
-        WNDCLASSW type = {};
-        type.lpfnWndProc = Procedure;
-        type.hInstance = ::GetModuleHandleW(nullptr);
-        type.lpszClassName = L"KvTransferLeftoversTest";
-        ::RegisterClassW(&type);
-        m_window = ::CreateWindowExW(0, type.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                     nullptr, nullptr, type.hInstance, nullptr);
-        if (m_window)
-            ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~PaintCountingWindow()
-    {
-        if (m_window)
-            ::DestroyWindow(m_window);
-    }
-    HWND Handle() const { return m_window; }
-    int Paints() const { return m_paints; }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = reinterpret_cast<PaintCountingWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_PAINT && self) {
-            ++self->m_paints;
-            if (self->m_neverValidate && Since(self->m_created) < self->m_validateAfterMs)
-                return 0;   // the region stays invalid: WM_PAINT comes back at once
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    const bool m_neverValidate;
-    const DWORD m_validateAfterMs;
-    const ULONGLONG m_created;
-    HWND m_window = nullptr;
-    std::atomic<int> m_paints{0};
-};
-
 // Invalidates the window every 100 ms from another thread until it goes.
 class Repainter
 {
@@ -236,6 +192,19 @@ TEST_F(XmlLeftoversTest, AWindowThatNeverValidatesCannotHoldACallPastItsDeadline
     EXPECT_EQ(Fetch(server, L"painted.xml"), kXmlTimeoutResult);
     EXPECT_LT(Since(start), static_cast<ULONGLONG>(kTimeoutMs + kSlackMs));
     EXPECT_GT(window.Paints(), 0);   // painted while it waited
+}
+
+TEST(TransferPump, PumpMessagesReturnsWhileAWindowNeverValidates)
+{
+    PaintCountingWindow window(true, 2 * kSlackMs);
+    if (!window.Handle())
+        GTEST_SKIP() << "no window without a display";
+    ::InvalidateRect(window.Handle(), nullptr, FALSE);
+    const ULONGLONG start = ::GetTickCount64();
+    PumpMessages(WM_PAINT, WM_PAINT);
+    PumpMessages(0, 0);
+    EXPECT_LT(Since(start), static_cast<ULONGLONG>(kSlackMs));
+    EXPECT_GT(window.Paints(), 0);
 }
 
 TEST_F(XmlLeftoversTest, ARetryAfterAMinuteInTheOfflineBoxTransfersNormally)
