@@ -256,28 +256,44 @@ TEST_F(UploadLeftoversTest, ADrippingServiceHoldsABoundedNumberOfThreadsAndGives
         << ThreadsOfThisProcess() - before << " threads more than before";
 }
 
-// A host that takes the connection and never reads: the body's writes stop once the socket's
-// buffers are full.
-class NeverReadingHost
+// A host that never reads: with accept, it takes the connection and the body's writes stop
+// once the socket's buffers are full; without, its backlog is full already and the connection
+// is never made.
+class SilentHost
 {
 public:
-    NeverReadingHost()
+    explicit SilentHost(bool accept)
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
         m_listener = ListenOnLoopback(m_port);
-        m_thread = std::thread([this] {
-            const SOCKET client = AcceptUnlessStopped(m_listener, m_stop);
+        if (!accept) {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<u_short>(m_port));
+            for (SOCKET& filler : m_fillers) {
+                filler = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+                u_long nonBlocking = 1;
+                ::ioctlsocket(filler, FIONBIO, &nonBlocking);
+                ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            }
+        }
+        m_thread = std::thread([this, accept] {
+            const SOCKET client = accept ? AcceptUnlessStopped(m_listener, m_stop) : INVALID_SOCKET;
             while (!m_stop)
                 ::Sleep(20);
             if (client != INVALID_SOCKET)
                 ::closesocket(client);
         });
     }
-    ~NeverReadingHost()
+    ~SilentHost()
     {
         m_stop = true;
         m_thread.join();
+        for (SOCKET filler : m_fillers)
+            if (filler != INVALID_SOCKET)
+                ::closesocket(filler);
         ::closesocket(m_listener);
         ::WSACleanup();
     }
@@ -285,12 +301,17 @@ public:
 
 private:
     SOCKET m_listener = INVALID_SOCKET;
+    SOCKET m_fillers[16] = {INVALID_SOCKET};   // more than the listener's backlog
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
-TEST_F(UploadLeftoversTest, AnUploadToAHostThatNeverReadsEndsByTheTimeOutWithTheWindowPainted)
+class SilentHostTest : public UploadLeftoversTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SilentHostTest, AnUploadEndsByTheTimeOutWithTheWindowPainted)
 {
     PaintCountingWindow window(false);
     if (!window.Handle())
@@ -298,7 +319,7 @@ TEST_F(UploadLeftoversTest, AnUploadToAHostThatNeverReadsEndsByTheTimeOutWithThe
     constexpr DWORD kUploadTimeoutMs = 1500;
     SetInternetTimeout(static_cast<int>(kUploadTimeoutMs));
     const CString path = MakeSparseFile(L"large.bin", 256u << 20);
-    NeverReadingHost host;
+    SilentHost host(GetParam());
     const int paintsBefore = window.Paints();
     const Repainter repainter(window.Handle());
     const ULONGLONG start = ::GetTickCount64();
@@ -307,5 +328,10 @@ TEST_F(UploadLeftoversTest, AnUploadToAHostThatNeverReadsEndsByTheTimeOutWithThe
     EXPECT_LT(took, static_cast<ULONGLONG>(2 * kUploadTimeoutMs + kSlackMs));
     EXPECT_GT(window.Paints() - paintsBefore, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SilentHostTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AcceptsAndNeverReads" : "AcceptsNothing");
+                         });
 
 } // namespace
