@@ -252,6 +252,7 @@ bool CKvInternetRequest::CBlockingCaller::Make(CCall& call, HINTERNET handle)
 
 void CKvInternetRequest::CBlockingCaller::Quit()
 {
+    --g_callThreads;   // it is idle and ends now: the next request may have its place
     m_quit = true;
     ::SetEvent(m_requested);
 }
@@ -260,14 +261,17 @@ DWORD WINAPI CKvInternetRequest::CBlockingCaller::Serve(void* parameter)
 {
     std::unique_ptr<std::shared_ptr<CBlockingCaller>> holder(static_cast<std::shared_ptr<CBlockingCaller>*>(parameter));
     CBlockingCaller& caller = **holder;
-    while (::WaitForSingleObject(caller.m_requested, INFINITE) == WAIT_OBJECT_0 && !caller.m_quit) {
+    bool abandoned = false;
+    while (!abandoned && ::WaitForSingleObject(caller.m_requested, INFINITE) == WAIT_OBJECT_0 && !caller.m_quit) {
         caller.m_call.Perform(caller.m_handle);
-        if (caller.m_state.exchange(kIdle) == kAbandoned)
-            break;   // the caller has given up; its handles are closed already
-        ::SetEvent(caller.m_done);
+        // When the caller has given up, its handles are closed already.
+        abandoned = caller.m_state.exchange(kIdle) == kAbandoned;
+        if (!abandoned)
+            ::SetEvent(caller.m_done);
     }
     holder.reset();
-    --g_callThreads;
+    if (abandoned)
+        --g_callThreads;
     EndDetachedThread();
 }
 
