@@ -9,7 +9,7 @@
 namespace {
 
 // Large reads: an answer is read at loopback speed, its bound reached long before a deadline.
-constexpr DWORD kReadSize = 256 * 1024;
+constexpr DWORD kReadSize = 1024 * 1024;
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | kKvNoCacheFlags;
 
 } // namespace

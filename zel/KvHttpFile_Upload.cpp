@@ -36,7 +36,7 @@ constexpr HRESULT kBodyTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 constexpr HRESULT kFileEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 constexpr ULONGLONG kMaxBodyLength = 0x7fffffffULL;   // lengths are 32-bit signed on the wire
 // Large reads: an answer is read at loopback speed, its bound reached long before a deadline.
-constexpr size_t kAnswerReadSize = 256 * 1024;
+constexpr size_t kAnswerReadSize = 1024 * 1024;
 
 void LogUpload(LPCWSTR format, const CString& text)
 {
