@@ -1,5 +1,7 @@
 #include "classlib/Seams.h"
 
+#include "classlib/CKvUserWait.h"
+
 #include <shellapi.h>
 
 #include <atomic>
@@ -108,6 +110,7 @@ AllocationHook SetAllocationHook(AllocationHook hook)
 
 int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
+    const CKvUserWait user;   // every box of the module waits for the user
     if (const auto& hook = MessageBoxSlot())
         return hook(owner, text, caption, type);
     return ::MessageBoxW(owner, text, caption, type);

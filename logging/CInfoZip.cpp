@@ -1,6 +1,7 @@
 #include "logging/CInfoZip.h"
 
 #include "classlib/AfxFullPath.h"
+#include "classlib/CKvMessagePump.h"
 #include "classlib/KvQueryInterface.h"
 #include "osal/KvPath.h"
 
@@ -102,9 +103,7 @@ STDMETHODIMP CInfoZip::OnBegin(DWORD mode)
 STDMETHODIMP CInfoZip::OnProgress(ULONGLONG value)
 {
     m_info.lastProgress = value;
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        ::DispatchMessageW(&message);
+    CKvMessagePump(CKvMessagePump::kSliceMs, CKvMessagePump::Queue::Posted).DispatchQueued();
     return (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) ? E_FAIL : S_OK;
 }
 

@@ -1,21 +1,30 @@
 #include "zel/CKvInternetRequest.h"
 
+#include "classlib/CKvMessagePump.h"
+#include "logging/basic_log.h"
 #include "zel/CKvTransferBounds.h"
 #include "zel/KvDetachedThread.h"
 #include "zel/KvSettings.h"
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
+
+[[noreturn]] void ThrowTimeout()
+{
+    AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
+}
 
 // The time a blocking call may wait; throws once the transfer's deadline has passed.
 DWORD WaitOrThrow()
 {
     if (CKvTransferBounds::Expired())
-        AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
+        ThrowTimeout();
     return CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout()));
 }
 
@@ -29,103 +38,222 @@ void CloseAll(const CHandleTriple& handles)
             ::InternetCloseHandle(handle);
 }
 
-// Waits for the event until the deadline. The thread's windows keep being drawn and messages
-// sent to them answered meanwhile; posted messages and input stay queued, so that nothing new
-// starts on the waiting thread.
-bool WaitWithinDeadline(HANDLE event)
+// Handles closed off the caller's thread, in the order they came: closing an answer that was
+// not read to its end can take as long as the service keeps sending it.
+class CClosingQueue
 {
-    for (;;) {
-        const DWORD woken = ::MsgWaitForMultipleObjects(1, &event, FALSE, CKvTransferBounds::Wait(INFINITE - 1),
-                                                        QS_SENDMESSAGE | QS_PAINT);
-        if (woken == WAIT_OBJECT_0)
-            return true;
-        if (woken != WAIT_OBJECT_0 + 1)
-            return false;   // the deadline, or a failed wait
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
-            ::DispatchMessageW(&msg);
+public:
+    static CClosingQueue& Instance()
+    {
+        static CClosingQueue* queue = new CClosingQueue;   // closers may outlive static destruction
+        return *queue;
     }
-}
 
-std::atomic<int> g_abandoned{0};
-constexpr int kMostAbandoned = 8;
+    // With discardConnection, a request whose body was not sent whole first ends so that its
+    // connection cannot serve the next request (the server would read that as the body's rest).
+    void Push(const CHandleTriple& handles, bool discardConnection)
+    {
+        ::EnterCriticalSection(&m_lock);
+        m_items.push_back({handles, discardConnection});
+        const bool start = m_closers < CKvInternetRequest::kMostClosers && m_busy == m_closers;
+        if (start)
+            ++m_closers;
+        ::LeaveCriticalSection(&m_lock);
+        if (start && !StartDetachedThread(Serve, this)) {
+            ::EnterCriticalSection(&m_lock);
+            const bool none = --m_closers == 0;
+            ::LeaveCriticalSection(&m_lock);
+            if (none)
+                ServeAll();   // no thread to be had: here rather than left open
+        }
+    }
 
-DWORD WINAPI CloseAbandoned(void* parameter)
-{
-    std::unique_ptr<CHandleTriple> handles(static_cast<CHandleTriple*>(parameter));
-    CloseAll(*handles);
-    handles.reset();
-    --g_abandoned;
-    EndDetachedThread();
-}
+private:
+    struct CItem
+    {
+        CHandleTriple handles;
+        bool discardConnection;
+    };
+
+    CClosingQueue() { ::InitializeCriticalSection(&m_lock); }
+
+    static DWORD WINAPI Serve(void* parameter)
+    {
+        CClosingQueue& queue = *static_cast<CClosingQueue*>(parameter);
+        queue.ServeAll();
+        ::EnterCriticalSection(&queue.m_lock);
+        --queue.m_closers;
+        ::LeaveCriticalSection(&queue.m_lock);
+        EndDetachedThread();
+    }
+
+    void ServeAll()
+    {
+        for (;;) {
+            ::EnterCriticalSection(&m_lock);
+            if (m_items.empty()) {
+                ::LeaveCriticalSection(&m_lock);
+                return;
+            }
+            const CItem item = m_items.front();
+            m_items.pop_front();
+            ++m_busy;
+            ::LeaveCriticalSection(&m_lock);
+            if (item.discardConnection) {
+                // A read that fails at once closes the connection.
+                DWORD oneMs = 1;
+                ::InternetSetOptionW(item.handles[0], INTERNET_OPTION_RECEIVE_TIMEOUT, &oneMs, sizeof(oneMs));
+                ::HttpEndRequestW(item.handles[0], nullptr, 0, 0);
+            }
+            CloseAll(item.handles);
+            ::EnterCriticalSection(&m_lock);
+            --m_busy;
+            ::LeaveCriticalSection(&m_lock);
+        }
+    }
+
+    CRITICAL_SECTION m_lock;
+    std::deque<CItem> m_items;
+    int m_closers = 0;
+    int m_busy = 0;
+};
+
+std::atomic<int> g_callThreads{0};
 
 } // namespace
 
-// The thread that makes a request's blocking WinINet calls, one at a time; the caller waits for
-// each until the deadline. Past it the caller gives up on the request, and the thread closes the
-// handles when WinINet lets it go, and ends.
+// One blocking WinINet call and its outcome.
+struct CKvInternetRequest::CCall
+{
+    enum Kind { kSend, kSendEx, kWrite, kEndRequest, kRead };
+
+    explicit CCall(Kind what) : kind(what) {}
+
+    void Perform(HINTERNET handle)
+    {
+        switch (kind) {
+        case kSend:
+            ok = ::HttpSendRequestW(handle, headers.empty() ? nullptr : headers.c_str(),
+                                    static_cast<DWORD>(headers.size()), nullptr, 0);
+            break;
+        case kSendEx: {
+            INTERNET_BUFFERSW buffers = {};
+            buffers.dwStructSize = sizeof(buffers);
+            buffers.dwBufferTotal = count;
+            ok = ::HttpSendRequestExW(handle, &buffers, nullptr, HSR_INITIATE, 1);
+            break;
+        }
+        case kWrite:
+            ok = TRUE;
+            for (UINT done = 0; ok && done < size;) {
+                DWORD written = 0;
+                ok = ::InternetWriteFile(handle, static_cast<const BYTE*>(source) + done, size - done, &written);
+                if (ok && written == 0) {
+                    ::SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+                    ok = FALSE;
+                }
+                done += written;
+            }
+            break;
+        case kEndRequest:
+            ok = ::HttpEndRequestW(handle, nullptr, 0, 0);
+            break;
+        case kRead:
+            ok = ::InternetReadFile(handle, target, size, &count);
+            break;
+        }
+        error = ok ? 0 : ::GetLastError();
+    }
+
+    Kind kind;
+    std::wstring headers;           // kSend
+    const void* source = nullptr;   // kWrite
+    void* target = nullptr;         // kRead
+    UINT size = 0;                  // of either
+    DWORD count = 0;                // kSendEx: the body's length; kRead: the bytes read
+    BOOL ok = FALSE;
+    DWORD error = 0;
+};
+
+// The thread that makes a request's blocking WinINet calls, one at a time, while the caller
+// waits for each until the deadline. Past it the caller gives up on the request and the thread
+// ends when WinINet lets it go.
 class CKvInternetRequest::CBlockingCaller
 {
 public:
-    enum Call { kSend, kEndRequest, kQueryAvailable, kQuit };
-
-    // A thread for the calls; NULL when none can be had.
+    // A thread for the calls; NULL, logged, when kMostCallThreads are running.
     static std::shared_ptr<CBlockingCaller> Start();
 
-    // The call on the handles (request first); false when the deadline passed before it ended:
-    // the handles are the thread's then.
-    bool Make(Call call, const CHandleTriple& handles);
+    // The call; false when the deadline passed before it ended: the thread is on its own then.
+    bool Make(CCall& call, HINTERNET handle);
     void Quit();
-
-    CString headers;            // of kSend
-    BOOL ok = FALSE;
-    DWORD error = 0;
-    DWORD available = 0;        // of kQueryAvailable
 
 private:
     enum State { kIdle, kBusy, kAbandoned };
     static DWORD WINAPI Serve(void* parameter);
 
-    Call m_call = kQuit;
-    CHandleTriple m_handles = {};
-    CKernelHandle m_requested;  // auto-reset
-    CKernelHandle m_done;       // auto-reset
+    CCall m_call{CCall::kSend};
+    std::vector<BYTE> m_data;       // of a read or write: the caller's buffer may go before the call ends
+    HINTERNET m_handle = nullptr;
+    bool m_quit = false;
+    CKernelHandle m_requested;      // auto-reset
+    CKernelHandle m_done;           // auto-reset
     std::atomic<int> m_state{kIdle};
 };
 
 std::shared_ptr<CKvInternetRequest::CBlockingCaller> CKvInternetRequest::CBlockingCaller::Start()
 {
+    if (g_callThreads.fetch_add(1) >= kMostCallThreads) {
+        --g_callThreads;
+        BasicLog_Write(g_pBasicLog, LOG_ERR,
+                       L"Request refused: %d earlier requests are still held by their services, no thread is left",
+                       kMostCallThreads);
+        return nullptr;
+    }
     auto caller = std::make_shared<CBlockingCaller>();
     caller->m_requested.Attach(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     caller->m_done.Attach(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!caller->m_requested || !caller->m_done)
-        return nullptr;
     auto holder = std::make_unique<std::shared_ptr<CBlockingCaller>>(caller);
-    if (!StartDetachedThread(Serve, holder.get()))
+    if (!caller->m_requested || !caller->m_done || !StartDetachedThread(Serve, holder.get())) {
+        --g_callThreads;
         return nullptr;
+    }
     holder.release();
     return caller;
 }
 
-bool CKvInternetRequest::CBlockingCaller::Make(Call call, const CHandleTriple& handles)
+bool CKvInternetRequest::CBlockingCaller::Make(CCall& call, HINTERNET handle)
 {
     m_call = call;
-    m_handles = handles;
+    if (call.kind == CCall::kWrite) {
+        m_data.assign(static_cast<const BYTE*>(call.source), static_cast<const BYTE*>(call.source) + call.size);
+        m_call.source = m_data.data();
+    } else if (call.kind == CCall::kRead) {
+        m_data.resize(call.size);
+        m_call.target = m_data.data();
+    }
+    m_handle = handle;
     m_state = kBusy;
     ::SetEvent(m_requested);
-    if (WaitWithinDeadline(m_done))
-        return true;
-    if (m_state.exchange(kAbandoned) == kBusy)
-        return false;
-    // It ended just now: its signal is on the way and must not end the next wait.
-    m_state = kIdle;
-    ::WaitForSingleObject(m_done, INFINITE);
+    if (!CKvMessagePump(CKvTransferBounds::Wait(INFINITE - 1)).Wait(m_done)) {
+        if (m_state.exchange(kAbandoned) == kBusy)
+            return false;
+        // It ended just now: its signal is on the way and must not end the next wait.
+        ::WaitForSingleObject(m_done, INFINITE);
+        m_state = kIdle;
+    }
+    call.ok = m_call.ok;
+    call.error = m_call.error;
+    call.count = m_call.count;
+    if (call.kind == CCall::kRead && call.ok)
+        std::copy_n(m_data.data(), std::min<size_t>(call.count, call.size), static_cast<BYTE*>(call.target));
     return true;
 }
 
 void CKvInternetRequest::CBlockingCaller::Quit()
 {
-    m_call = kQuit;
+    --g_callThreads;   // it is idle and ends now: the next request may have its place
+    m_quit = true;
     ::SetEvent(m_requested);
 }
 
@@ -133,24 +261,17 @@ DWORD WINAPI CKvInternetRequest::CBlockingCaller::Serve(void* parameter)
 {
     std::unique_ptr<std::shared_ptr<CBlockingCaller>> holder(static_cast<std::shared_ptr<CBlockingCaller>*>(parameter));
     CBlockingCaller& caller = **holder;
-    while (::WaitForSingleObject(caller.m_requested, INFINITE) == WAIT_OBJECT_0 && caller.m_call != kQuit) {
-        if (caller.m_call == kSend) {
-            const LPCWSTR headers = caller.headers.IsEmpty() ? nullptr : caller.headers.GetString();
-            caller.ok = ::HttpSendRequestW(caller.m_handles[0], headers, static_cast<DWORD>(caller.headers.GetLength()),
-                                           nullptr, 0);
-        } else if (caller.m_call == kEndRequest) {
-            caller.ok = ::HttpEndRequestW(caller.m_handles[0], nullptr, 0, 0);
-        } else {
-            caller.ok = ::InternetQueryDataAvailable(caller.m_handles[0], &caller.available, 0, 0);
-        }
-        caller.error = caller.ok ? 0 : ::GetLastError();
-        if (caller.m_state.exchange(kIdle) == kAbandoned) {
-            CloseAll(caller.m_handles);   // the caller has given up on the request
-            break;
-        }
-        ::SetEvent(caller.m_done);
+    bool abandoned = false;
+    while (!abandoned && ::WaitForSingleObject(caller.m_requested, INFINITE) == WAIT_OBJECT_0 && !caller.m_quit) {
+        caller.m_call.Perform(caller.m_handle);
+        // When the caller has given up, its handles are closed already.
+        abandoned = caller.m_state.exchange(kIdle) == kAbandoned;
+        if (!abandoned)
+            ::SetEvent(caller.m_done);
     }
     holder.reset();
+    if (abandoned)
+        --g_callThreads;
     EndDetachedThread();
 }
 
@@ -161,22 +282,31 @@ CKvInternetRequest::~CKvInternetRequest()
     Finish();
 }
 
-bool CKvInternetRequest::Call(int call)
+void CKvInternetRequest::Make(CCall& call)
 {
-    if (!CKvTransferBounds::Active())
-        return false;
-    if (!m_caller)
-        m_caller = CBlockingCaller::Start();
-    if (!m_caller)
-        return false;
-    if (!m_caller->Make(static_cast<CBlockingCaller::Call>(call), {*request, *connection, *session})) {
-        m_caller.reset();   // it ends by itself after closing the handles
-        DetachAll();
-        AfxThrowInternetException(1, ERROR_INTERNET_TIMEOUT);
+    if (!request || !*request)
+        AfxThrowInternetException(1, ERROR_INVALID_HANDLE);
+    if (!CKvTransferBounds::Active()) {
+        call.Perform(*request);
+    } else {
+        WaitOrThrow();
+        if (!m_caller)
+            m_caller = CBlockingCaller::Start();
+        if (!m_caller)
+            ThrowTimeout();
+        if (!m_caller->Make(call, *request)) {
+            m_caller.reset();   // it ends by itself once WinINet lets it go
+            m_stage = Stage::Done;
+            Abandon(false);     // closed now: on Windows this ends the call
+            ThrowTimeout();
+        }
     }
-    if (!m_caller->ok)
-        AfxThrowInternetException(1, m_caller->error);
-    return true;
+    // A call that failed as its deadline came ended in the deadline: WinINet's own time-out of
+    // the same length may come first, and some WinINets report it as a broken connection.
+    if (!call.ok && CKvTransferBounds::Active() && CKvTransferBounds::Expired())
+        ThrowTimeout();
+    if (!call.ok)
+        AfxThrowInternetException(1, call.error);
 }
 
 CHandleTriple CKvInternetRequest::DetachAll()
@@ -187,52 +317,65 @@ CHandleTriple CKvInternetRequest::DetachAll()
     return handles;
 }
 
-void CKvInternetRequest::Abandon()
+void CKvInternetRequest::Abandon(bool discardConnection)
 {
-    auto handles = std::make_unique<CHandleTriple>(DetachAll());
-    if (++g_abandoned <= kMostAbandoned && StartDetachedThread(CloseAbandoned, handles.get())) {
-        handles.release();
+    CClosingQueue::Instance().Push(DetachAll(), discardConnection);
+}
+
+void CKvInternetRequest::AbandonRequest()
+{
+    if (!request)
         return;
-    }
-    --g_abandoned;
-    handles.release();   // left open: see the header
+    const CHandleTriple handles = {request->Detach(), connection ? connection->Detach() : nullptr, nullptr};
+    request.reset();
+    connection.reset();
+    m_stage = Stage::Done;
+    CClosingQueue::Instance().Push(handles, false);
 }
 
 void CKvInternetRequest::Send(const CString& headers)
 {
-    if (m_caller || CKvTransferBounds::Active()) {
-        if (!m_caller)
-            m_caller = CBlockingCaller::Start();
-        if (m_caller)
-            m_caller->headers = headers;
-    }
-    if (!Call(CBlockingCaller::kSend))
-        request->SendRequest(headers);   // no deadline, or no thread: here and now
+    CCall call(CCall::kSend);
+    call.headers.assign(headers.GetString(), static_cast<size_t>(headers.GetLength()));
+    Make(call);
+}
+
+void CKvInternetRequest::SendEx(DWORD total)
+{
+    // WinINet's own send time-out stays behind the step's deadline, so that the deadline
+    // decides; it still ends a write that Wine cannot cancel.
+    const DWORD timeout = static_cast<DWORD>(GetTransferTimeout());
+    request->SetOption(INTERNET_OPTION_SEND_TIMEOUT, 2 * timeout);
+    const CKvTransferBounds step(timeout, ~0ull);
+    CCall call(CCall::kSendEx);
+    call.count = total;
+    Make(call);
+}
+
+void CKvInternetRequest::Write(const void* data, UINT size)
+{
+    const CKvTransferBounds step(static_cast<DWORD>(GetTransferTimeout()), ~0ull);
+    CCall call(CCall::kWrite);
+    call.source = data;
+    call.size = size;
+    Make(call);
 }
 
 void CKvInternetRequest::EndRequest()
 {
-    if (!Call(CBlockingCaller::kEndRequest))
-        request->EndRequest(0, nullptr, 1);   // no deadline, or no thread: here and now
+    CCall call(CCall::kEndRequest);
+    Make(call);
 }
 
 void CKvInternetRequest::Finish()
 {
     const Stage stage = std::exchange(m_stage, Stage::Done);
     if (request && stage == Stage::Sending)
-        DiscardConnection();
-    if (request && (stage == Stage::Receiving || m_abandonUnread) && !m_answerEnded)
-        Abandon();
+        Abandon(true);
+    else if (request && (stage == Stage::Receiving || m_abandonUnread) && !m_answerEnded)
+        Abandon(false);
     else
         Close();
-}
-
-// The server would read the next request's bytes as the rest of the body: a read that fails at
-// once closes the connection instead.
-void CKvInternetRequest::DiscardConnection()
-{
-    request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 1);
-    ::HttpEndRequestW(*request, nullptr, 0, 0);
 }
 
 void CKvInternetRequest::Close()
@@ -273,28 +416,15 @@ void CKvInternetRequest::SetReceiveTimeout(DWORD milliseconds)
 
 UINT CKvInternetRequest::ReadAvailable(void* buffer, UINT size)
 {
-    // A read of a full buffer would wait for all of it; reading only what has arrived keeps
-    // every wait within the deadline, also when the server sends a byte at a time.
+    // One large read on the request's thread: it ends with the buffer full or the answer's end,
+    // and the caller's wait for it with the deadline, however the server sends. WinINet's own
+    // time-out still ends it when nothing comes at all.
     request->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, WaitOrThrow());
-    DWORD available = 0;
-    try {
-        if (Call(CBlockingCaller::kQueryAvailable))
-            available = m_caller->available;
-        else if (!::InternetQueryDataAvailable(*request, &available, 0, 0))
-            AfxThrowInternetException(1);
-    } catch (CInternetException* e) {
-        // A wait that the deadline cut short ended in the deadline (some WinINets report the
-        // time-out as a broken connection).
-        if (CKvTransferBounds::Expired())
-            e->m_dwError = ERROR_INTERNET_TIMEOUT;
-        throw;
-    }
-    if (available == 0) {
+    CCall call(CCall::kRead);
+    call.target = buffer;
+    call.size = size;
+    Make(call);
+    if (call.count == 0)
         m_answerEnded = true;
-        return 0;
-    }
-    if (size == 0)
-        return 0;
-    WaitOrThrow();
-    return request->Read(buffer, std::min<UINT>(size, available));
+    return call.count;
 }

@@ -1,10 +1,26 @@
 #pragma once
 // The WinINet objects of one request: a session, its connection and the request on it,
 // closed request first, then connection, then session, on every way out.
+//
+// Within a transfer's deadline (CKvTransferBounds.h) every call that can block on the service
+// (the send, the body writes, the end of the request, the wait for the answer's next bytes)
+// runs on a thread of the request's own while the caller waits in the one message pump
+// (classlib/CKvMessagePump.h), its windows painted. At the deadline the caller gives the
+// request up: its handles are closed at once on the closing thread (on Windows this ends the
+// blocked call), and the call throws ERROR_INTERNET_TIMEOUT. Wine's WinINet cannot cancel a
+// call blocked in the service's answer: such a thread stays until the service lets it go, so
+// that at most kMostCallThreads exist at a time; a request that would need one more fails at
+// once with a LOG_ERR line and the time-out.
+//
+// An answer not read to its end is never closed on the caller's thread: closing it makes
+// Wine's WinINet read the rest first (as long as the service keeps it coming) so that the
+// connection can be used again. Such handles go to the closing queue, served in order by at
+// most kMostClosers threads; nothing is left open.
 #include "classlib/classlib.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 // The addresses and answers of this module's requests carry the user's token and frob: none of
 // them is written to the Internet cache.
@@ -13,8 +29,8 @@ constexpr DWORD kKvNoCacheFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_P
 class CKvInternetRequest
 {
 public:
-    // With abandonUnread, a request whose answer was not read to its end is abandoned (below)
-    // instead of closed, by Finish and on destruction.
+    // With abandonUnread, a request whose answer was not read to its end goes to the closing
+    // queue instead of being closed here, by Finish and on destruction.
     explicit CKvInternetRequest(bool abandonUnread = false);
     CKvInternetRequest(const CKvInternetRequest&) = delete;
     CKvInternetRequest& operator=(const CKvInternetRequest&) = delete;
@@ -30,26 +46,24 @@ public:
     };
     void SetStage(Stage stage) { m_stage = stage; }
 
-    // Closes the handles, request first, whatever the request's stage.
+    // Closes the handles here, request first, whatever the request's stage.
     void Close();
     // Closes the handles as the request's stage needs: a body not sent whole never leaves its
-    // connection to a later request, and an answer not read to its end is abandoned.
+    // connection to a later request, and an answer not read to its end goes to the closing
+    // queue.
     void Finish();
-    // Closes a request whose answer was not read to its end without waiting: closing it may read
-    // the rest of the answer first, so that the connection can be used again (Wine's WinINet
-    // does), which a large or endless answer would make as long. The handles are closed on a
-    // thread of their own, in the same order; with too many such closes still running, they are
-    // left open rather than hold the caller.
-    void Abandon();
+    // The request and its connection to the closing queue; the session stays for the next
+    // request.
+    void AbandonRequest();
 
-    // Sends the request with the header lines. Within a transfer's deadline (CKvTransferBounds.h)
-    // this and the waits of ReadAvailable run on a thread of the request's own, since WinINet's
-    // time-outs hold for each read, not for a connection that is never made or a line dripped a
-    // byte at a time: past the deadline the request is left to that thread, which closes it when
-    // WinINet returns, and the call throws ERROR_INTERNET_TIMEOUT. Failures throw
-    // CInternetException*.
+    // Sends the request with the header lines (HttpSendRequest).
     void Send(const CString& headers);
-    // Ends a request sent with a body (HttpEndRequest), within the deadline as Send.
+    // Starts a request whose body of total bytes follows through Write (HttpSendRequestEx):
+    // the connection and the headers. It and each Write must end within the configured
+    // time-out, each on its own, or throw ERROR_INTERNET_TIMEOUT.
+    void SendEx(DWORD total);
+    void Write(const void* data, UINT size);
+    // Ends a request sent with a body (HttpEndRequest).
     void EndRequest();
 
     // A session with the given agent and the configured connect time-out and retries.
@@ -61,10 +75,16 @@ public:
     // How long the request's next reads may wait, from now on.
     void SetReceiveTimeout(DWORD milliseconds);
 
-    // Up to size bytes of the answer, as many as have arrived, waiting for the first of them no
-    // longer than the time-out or the transfer's deadline allow; 0 at the answer's end. Throws
-    // CInternetException* (ERROR_INTERNET_TIMEOUT once the deadline has passed).
+    // The answer's next bytes, up to size: fewer only at the answer's end; 0 there. Within a
+    // deadline the read runs on the request's thread, so that a server that drips cannot hold
+    // the caller past it. Throws CInternetException* (ERROR_INTERNET_TIMEOUT once the deadline
+    // has passed, or when the server sent nothing for the configured time-out).
     UINT ReadAvailable(void* buffer, UINT size);
+
+    // The threads that may make blocking calls at a time, those left to a service that holds
+    // them included, and the threads that serve the closing queue.
+    static constexpr int kMostCallThreads = 4;
+    static constexpr int kMostClosers = 2;
 
     std::unique_ptr<CInternetSession> session;
     std::unique_ptr<CHttpConnection> connection;
@@ -72,13 +92,15 @@ public:
 
 private:
     class CBlockingCaller;
+    struct CCall;
 
-    // The call (a CBlockingCaller::Call) on the request's thread within the deadline; false
-    // without a deadline or a thread, when the caller makes it itself.
-    bool Call(int call);
+    // The call on the request; on the request's thread within a transfer's deadline, here and
+    // now without one. Failures throw.
+    void Make(CCall& call);
     // The handles, request first, now the caller's; the objects closed.
     std::array<HINTERNET, 3> DetachAll();
-    void DiscardConnection();
+    // Every handle to the closing queue.
+    void Abandon(bool discardConnection);
 
     std::shared_ptr<CBlockingCaller> m_caller;
 

@@ -3,13 +3,17 @@
 // meanwhile must keep (a per-read time-out alone is defeated by a server that drips), and the
 // largest answer it may take. An XML request sets them for everything it does, its redirects,
 // the fallback download and their queries included. Scopes nest; the tighter bound holds.
+//
+// The deadline counts transfer time only, on the clock seam (classlib/Seams.h): while a dialog
+// or message box of the module waits for the user (classlib/CKvUserWait.h) no deadline runs,
+// and once the user has answered every scope's time-out starts afresh.
 #include <windows.h>
 
 class CKvTransferBounds
 {
 public:
-    // deadline: a GetTickCount64 value.
-    CKvTransferBounds(ULONGLONG deadline, ULONGLONG maxBytes);
+    // The deadline is timeoutMs from now.
+    CKvTransferBounds(DWORD timeoutMs, ULONGLONG maxBytes);
     ~CKvTransferBounds();
     CKvTransferBounds(const CKvTransferBounds&) = delete;
     CKvTransferBounds& operator=(const CKvTransferBounds&) = delete;
@@ -27,7 +31,12 @@ public:
     static ULONGLONG MaxBytes();
 
 private:
-    ULONGLONG m_deadline;
+    // What is left of this scope's own time-out.
+    DWORD Left(DWORD now) const;
+
+    DWORD m_start;              // KvSeams::TickCount
+    DWORD m_timeoutMs;
+    DWORD m_userWaitsSeen;      // CKvUserWait::Ended at the start
     ULONGLONG m_maxBytes;
     const CKvTransferBounds* m_outer;
 };

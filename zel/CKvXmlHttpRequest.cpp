@@ -173,7 +173,7 @@ HRESULT CKvXmlHttpRequest::send(VARIANT)
     transfer.headerLines = HeaderLines();
     // Bounded by itself too when used outside an XML request.
     const KvXmlLimits limits = GetXmlLimits();
-    const CKvTransferBounds bounds(::GetTickCount64() + limits.timeoutMs, limits.maxAnswerBytes);
+    const CKvTransferBounds bounds(limits.timeoutMs, limits.maxAnswerBytes);
     const ULONGLONG limit = CKvTransferBounds::MaxBytes();
     CKvInternetRequest remote(true);
     transfer.Run(remote);

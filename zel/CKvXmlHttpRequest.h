@@ -9,8 +9,9 @@
 // send is synchronous whatever open was told: it returns S_OK once the answer is complete
 // (readyState 4), kXmlTimeoutResult when the deadline passed first, kXmlTooLargeResult for an
 // answer past the bound (logged), or the WinINet failure as HRESULT_FROM_WIN32. Its blocking
-// WinINet calls run on a thread that the caller leaves to finish alone at the deadline: no
-// service, however it answers, holds the caller longer.
+// WinINet calls run on the request's own thread while the caller waits in the one message pump
+// (CKvInternetRequest.h): at the deadline the request is given up and its handles closed, so
+// that no service, however it answers, holds the caller longer.
 #include "classlib/CKvRefCount.h"
 #include "classlib/classlib.h"
 #include "zel/msxml_decl.h"

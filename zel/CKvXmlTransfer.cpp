@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr DWORD kReadSize = 64 * 1024;
+// Large reads: an answer is read at loopback speed, its bound reached long before a deadline.
+constexpr DWORD kReadSize = 1024 * 1024;
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | kKvNoCacheFlags;
 
 } // namespace

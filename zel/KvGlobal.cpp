@@ -1,7 +1,9 @@
 // String helpers: splitting, GUID and size texts, entities, streams, bounded copies, message pump.
 #include "zel/KvGlobal.h"
 
+#include "classlib/CKvMessagePump.h"
 #include "logging/basic_log.h"
+#include "zel/CKvTransferBounds.h"
 
 #include <climits>
 #include <cwchar>
@@ -301,14 +303,6 @@ void BoundedCopy(LPWSTR pszDest, size_t cbDest, const CString& strSource)
 
 void PumpMessages(UINT nFirstMessage, UINT nLastMessage)
 {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, nFirstMessage, nLastMessage, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // The quit request belongs to the loop that owns the thread: hand it back.
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    CKvMessagePump(CKvTransferBounds::Wait(CKvMessagePump::kSliceMs), CKvMessagePump::Queue::Posted, nFirstMessage, nLastMessage)
+        .DispatchQueued();
 }

@@ -8,6 +8,8 @@
 
 #include <objidl.h>
 
+#include <vector>
+
 #include "zel/CKvTickTimer.h"
 #include "zel/CSortableStringArray.h"
 
@@ -138,6 +140,9 @@ int CharacterCut(LPCWSTR pszText, int nLength, int nMaxUnits);
 // ---------------------------------------------------------------------------------------------
 // UTF-8 on the wire
 
+// The text's UTF-8 bytes, without terminator, up to a NUL in the text; empty when there are
+// none or the conversion fails.
+std::vector<char> ToUtf8(const CString& text);
 // The number of UTF-8 bytes of the text, without terminator; 0 for an empty text or when it
 // cannot be converted.
 int GetUtf8Length(const CString& strText);
@@ -149,5 +154,7 @@ void WriteStringAsUtf8(CFile* pFile, const CString& strText);
 // Message pump
 
 // Removes and dispatches the calling thread's messages whose id lies in the range until none
-// is left; 0 to 0 takes all. A quit request is left in the queue for the owner's loop.
+// is left, for at most CKvMessagePump::kSliceMs or what is left of the transfer's deadline
+// (classlib/CKvMessagePump.h); 0 to 0 takes all. A quit request is left in the queue for the
+// owner's loop.
 void PumpMessages(UINT nFirstMessage, UINT nLastMessage);

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The text's UTF-8 bytes; empty when there are none or the conversion fails.
 std::vector<char> ToUtf8(const CString& text)
 {
     std::vector<char> bytes;
@@ -22,8 +19,6 @@ std::vector<char> ToUtf8(const CString& text)
         bytes.resize(strnlen(bytes.data(), static_cast<size_t>(length)));   // up to a NUL in the text
     return bytes;
 }
-
-} // namespace
 
 int GetUtf8Length(const CString& strText)
 {

@@ -40,6 +40,7 @@ struct CRemoteHandles : CKvInternetRequest
         if (parts.IsHttps())
             flags |= INTERNET_FLAG_SECURE;
         flags |= kKvNoCacheFlags;
+        AbandonRequest();   // an earlier answer, unread: closed off the caller's thread
         connection.reset(session->GetHttpConnection(parts.server, parts.port));
         request.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, parts.object, nullptr, 1, nullptr, nullptr,
                                               flags | INTERNET_FLAG_EXISTING_CONNECT));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CKvZELException.h"
+#include "classlib/CKvUserWait.h"
 #include "logging/C_BasicLog_Secrets.h"
 #include "logging/basic_log.h"
 #include "res/resource.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr HRESULT kBodyTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 constexpr HRESULT kFileEndedEarly = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
 constexpr ULONGLONG kMaxBodyLength = 0x7fffffffULL;   // lengths are 32-bit signed on the wire
+// Large reads: an answer is read at loopback speed, its bound reached long before a deadline.
+constexpr size_t kAnswerReadSize = 1024 * 1024;
 
 void LogUpload(LPCWSTR format, const CString& text)
 {
@@ -42,13 +45,21 @@ void LogUpload(LPCWSTR format, const CString& text)
     LOG_WRITE(line);
 }
 
-HRESULT LogAnswerTimeout(const CString& url)
+// what: the step that did not end within the time-out.
+HRESULT LogTimeout(const CString& url, LPCWSTR what)
 {
     CString line;
-    line.Format(L"PostFile: no complete answer within %d ms, upload ended:\n\t%s\n", GetTransferTimeout(),
+    line.Format(L"PostFile: %s within %d ms, upload ended:\n\t%s\n", what, GetTransferTimeout(),
                 static_cast<LPCWSTR>(CKvHttpFile::MaskedUrl(url)));
     LOG_WRITE(line);
     return kXmlTimeoutResult;
+}
+
+void WriteText(CKvInternetRequest& upload, const CString& text)
+{
+    const std::vector<char> bytes = ToUtf8(text);
+    if (!bytes.empty())
+        upload.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
 // The page in the login dialog, modal over the main window; its result is not needed.
@@ -246,15 +257,14 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         if (FAILED(hr))
             return hr;
         upload.SetStage(CKvInternetRequest::Stage::Sending);
-        upload.request->SendRequestEx(total, HSR_INITIATE, 1);
+        upload.SendEx(total);
         hr = SendUploadBody(upload, multipart, recorded);
         if (FAILED(hr))
             return hr;
 
         // Every wait for the answer is for what is left of its time-out, so that a server that
         // drips, also its headers, cannot stretch it read by read.
-        upload.answerBounds.emplace(::GetTickCount64() + static_cast<DWORD>(GetTransferTimeout()),
-                                    GetXmlLimits().maxAnswerBytes);
+        upload.answerBounds.emplace(static_cast<DWORD>(GetTransferTimeout()), GetXmlLimits().maxAnswerBytes);
         upload.SetReceiveTimeout(CKvTransferBounds::Wait(static_cast<DWORD>(GetTransferTimeout())));
         upload.SetStage(CKvInternetRequest::Stage::Receiving);
         upload.EndRequest();
@@ -262,12 +272,17 @@ HRESULT CKvHttpFile::SendUpload(CUploadRequest& upload, const CString& url, BOOL
         if (!upload.request->QueryInfoStatusCode(status))
             return E_FAIL;
         return HandleUploadAnswer(upload, url, status, flags, redirect);
+    } catch (CInternetException* e) {
+        const DWORD error = e->m_dwError;
+        e->Delete();
+        redirect.Empty();
+        if (upload.answerBounds && CKvTransferBounds::Expired())
+            return LogTimeout(url, L"no complete answer");
+        if (error == ERROR_INTERNET_TIMEOUT)
+            return LogTimeout(url, L"no progress of the connection or the body");
+        LogUpload(L"PostFile: %s\n", CKvSystemManager::GetWinINetErrorText(error));
     } catch (...) {
         KvTransferResultOfCaughtException({E_FAIL, L"PostFile: %s\n"});
-        if (upload.answerBounds && CKvTransferBounds::Expired()) {
-            redirect.Empty();
-            return LogAnswerTimeout(url);
-        }
     }
     // A broken transfer has no answer: it never ends as a success.
     redirect.Empty();
@@ -332,7 +347,7 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
     const int bufferSize = GetTransferBufferSize();
     std::vector<BYTE> buffer(static_cast<size_t>(bufferSize), 0);
 
-    WriteStringAsUtf8(upload.request.get(), m_strPreamble);
+    WriteText(upload, m_strPreamble);
 
     CKvNetworkStatistics statistics;
     statistics.Start(upload.fileSize);
@@ -345,7 +360,7 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
             LogUpload(L"PostFile: %s ended before its announced size\n", upload.file.GetFilePath());
             return kFileEndedEarly;
         }
-        upload.request->Write(buffer.data(), read);
+        upload.Write(buffer.data(), read);
         done += read;
         m_TransferState.m_nBytesDone = done;
         m_TransferState.m_nPercent = static_cast<UINT>(done * 100 / upload.fileSize);
@@ -364,7 +379,7 @@ HRESULT CKvHttpFile::SendUploadBody(CUploadRequest& upload, BOOL multipart, HRES
     }
 
     if (multipart)
-        WriteStringAsUtf8(upload.request.get(), m_strPostamble);
+        WriteText(upload, m_strPostamble);
     return S_OK;
 }
 
@@ -476,9 +491,10 @@ bool IsRedirectStatus(DWORD status)
 HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& url, DWORD status, DWORD flags,
                                         CString& redirect)
 {
-    const HRESULT hr = ReadAnswer(upload, static_cast<size_t>(GetTransferBufferSize()), upload.answer);
+    const HRESULT hr = ReadAnswer(upload, std::max<size_t>(static_cast<size_t>(GetTransferBufferSize()), kAnswerReadSize),
+                                  upload.answer);
     if (hr == kXmlTimeoutResult)
-        return LogAnswerTimeout(url);
+        return LogTimeout(url, L"no complete answer");
     if (FAILED(hr))
         return hr;
 
@@ -506,11 +522,13 @@ HRESULT CKvHttpFile::HandleUploadAnswer(CUploadRequest& upload, const CString& u
     CString text = AnswerText(upload.answer, true);
     C_BasicLog_Secrets::Mask(text);   // a service may echo the token inside its page
     if (flags & kUploadShowErrors) {
+        upload.answerBounds.reset();   // the answer is in: the user's time is no transfer time
         CString lower(text);
         lower.MakeLower();
-        if (lower.Find(L"<html>") >= 0)
+        if (lower.Find(L"<html>") >= 0) {
+            const CKvUserWait user;
             g_pfnHtmlAnswerViewer(text);
-        else
+        } else
             ReportZELError(L"KvHttpFile", __LINE__, 1, IDS_SERVICE_ERROR, text);
     }
     return E_FAIL;

@@ -1,6 +1,7 @@
-// XML requests of the transfer object: a GET through the system's XMLHTTP component with the
-// module's request headers, the https priming, redirects the component hands back, and the
-// fallback that parses a downloaded copy of an answer the component could not read.
+// XML requests of the transfer object: a GET through the module's own bounded XMLHTTP request
+// object (CKvXmlHttpRequest.h) with the module's request headers, the https priming, redirects
+// handed back, and the fallback that parses a downloaded copy of an answer that could not be
+// read as a document.
 #include "zel/KvHttpFile.h"
 
 #include <shlobj.h>
@@ -118,79 +119,6 @@ HRESULT LogTimeout(const CString& url, LPCWSTR step)
     return kXmlTimeoutResult;
 }
 
-// Dispatches what the component's transfer needs (posted and sent messages) and paint
-// messages; input stays queued, so that the caller's windows start nothing meanwhile. False
-// when the thread is asked to quit; the request is given up then.
-bool DispatchTransferMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT)) {
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));   // the loop that owns the thread ends
-            return false;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-    return true;
-}
-
-// Aborts the request. Some components keep the aborted transfer running and report its end
-// later into the freed request object, where the next request may then live; an aborted
-// request object is therefore kept to the end of the process (a time-out is rare).
-void AbortRequest(IXMLHTTPRequest* request)
-{
-    request->abort();
-    request->AddRef();
-}
-
-// An answer whose announced length is over the bound is not even received.
-bool AnnouncesTooMuch(IXMLHTTPRequest* request, ULONGLONG limit)
-{
-    CComBSTR length;
-    if (FAILED(request->getResponseHeader(CComBSTR(L"Content-Length"), &length)) || !length)
-        return false;
-    const long long announced = _wtoi64(length);
-    return announced > 0 && static_cast<ULONGLONG>(announced) > limit;
-}
-
-// Waits until the sent request is complete or the deadline has passed; aborts it then.
-HRESULT WaitForAnswer(IXMLHTTPRequest* request, const CString& url)
-{
-    const ULONGLONG limit = GetXmlLimits().maxAnswerBytes;
-    bool lengthChecked = false;
-    for (;;) {
-        long state = 0;
-        if (FAILED(request->get_readyState(&state)))
-            state = 0;
-        if (state >= 4)
-            return S_OK;
-        if (state >= 2 && !lengthChecked) {
-            lengthChecked = true;
-            if (AnnouncesTooMuch(request, limit)) {
-                AbortRequest(request);
-                CString line;
-                line.Format(L"LoadXML: answer announced larger than %I64u bytes, request ended:\n\t%s\n", limit,
-                            CKvHttpFile::MaskedUrl(url));
-                LOG_WRITE(line);
-                return kXmlTooLargeResult;
-            }
-        }
-        const DWORD left = TimeLeft();
-        if (left == 0) {
-            AbortRequest(request);
-            return LogTimeout(url, L"send");
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(left, 10),
-                                    QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER | QS_PAINT);
-        if (!DispatchTransferMessages()) {
-            request->abort();   // no more messages: the thread is quitting
-            LOG_WRITE(L"LoadXML: request ended, the thread is quitting\n");
-            return E_ABORT;
-        }
-    }
-}
-
 // A component that reports a failed transfer as a WinINet error in the status (12001 to
 // 12175) failed its send.
 HRESULT TransferFailure(IXMLHTTPRequest* request)
@@ -208,7 +136,7 @@ HRESULT CKvHttpFile::LoadXML(CString& url, IXMLDOMDocument** out, DWORD flags)
     // One bound for the whole request: redirects, priming and the fallback included, and for
     // every WinINet request made on its behalf.
     const KvXmlLimits limits = GetXmlLimits();
-    const CKvTransferBounds bounds(::GetTickCount64() + limits.timeoutMs, limits.maxAnswerBytes);
+    const CKvTransferBounds bounds(limits.timeoutMs, limits.maxAnswerBytes);
     return LoadXmlHop(url, out, flags, kMaxRedirects);
 }
 
@@ -220,9 +148,6 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
     CString line;
     line.Format(L"LoadXML:\n\tURL: %s\n", MaskedUrl(url));
     LOG_WRITE(line);
-
-    // Keep the caller's windows drawn while the request blocks.
-    PumpMessages(WM_PAINT, WM_PAINT);
 
     if ((flags & kFlagCheckOnline)
         && CKvSystemManager::IsOffline(url, (flags & kFlagShowMessages) ? TRUE : FALSE, TRUE, nullptr))
@@ -244,10 +169,11 @@ HRESULT CKvHttpFile::LoadXmlHop(const CString& url, IXMLDOMDocument** out, DWORD
 
 HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url)
 {
-    // Sent asynchronously and waited for: the component applies no time-out of its own.
+    // The send returns once the answer is complete, its deadline passed or its bound exceeded;
+    // the caller's windows are painted meanwhile.
     CComVariant async;
     async.vt = VT_BOOL;
-    async.boolVal = VARIANT_TRUE;
+    async.boolVal = VARIANT_FALSE;
     const CComVariant noUser(L"");
     const CComVariant noPassword(L"");
     HRESULT hr = request->open(CComBSTR(L"GET"), CComBSTR(url), async, noUser, noPassword);
@@ -261,9 +187,6 @@ HRESULT CKvHttpFile::SendXmlRequest(IXMLHTTPRequest* request, const CString& url
     hr = request->send(noBody);
     if (hr == kXmlTimeoutResult)
         return LogTimeout(url, L"send");
-    if (FAILED(hr))
-        return hr;
-    hr = WaitForAnswer(request, url);
     if (FAILED(hr))
         return hr;
     return FailureOr(TransferFailure(request), S_OK);
@@ -280,7 +203,7 @@ HRESULT CKvHttpFile::RequestXml(const CString& url, CComPtr<IXMLDOMDocument>& do
         return hr;
 
     hr = SendXmlRequest(request, url);
-    if (hr == kXmlTimeoutResult || hr == kXmlTooLargeResult || hr == E_ABORT)
+    if (hr == kXmlTimeoutResult || hr == kXmlTooLargeResult)
         return hr;
     if (FAILED(hr)) {
         hr = RecoverFailedSend(request, url, redirectTarget);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CKorvaZELApp.h"
+#include "classlib/CKvUserWait.h"
 #include "logging/basic_log.h"
 #include "res/resource.h"
 #include "zel/KvHttpFile.h"
@@ -57,6 +58,7 @@ BOOL GoOnline(LPCWSTR url, HWND parent)
     if (const auto& hook = WinINetHooksSlot().goOnline)
         return hook(url, parent);
     CString writable(url);   // the platform wants a writable buffer
+    const CKvUserWait user;   // the dial-up dialog waits for the user
     return ::InternetGoOnlineW(writable.GetBuffer(0), parent, 0);
 }
 

@@ -19,17 +19,16 @@ TEST(CKvTransferBounds, WithoutAScopeTheConfiguredTimeoutAndNoSizeBoundHold)
 
 TEST(CKvTransferBounds, NestedScopesKeepTheTighterBound)
 {
-    const ULONGLONG now = ::GetTickCount64();
     {
-        const CKvTransferBounds outer(now + 5000, 1000);
+        const CKvTransferBounds outer(5000, 1000);
         EXPECT_LE(CKvTransferBounds::Wait(kConfigured), 5000u);
         EXPECT_GT(CKvTransferBounds::Wait(kConfigured), 4000u);
         EXPECT_EQ(CKvTransferBounds::Wait(100), 100u);   // the configured time-out when nearer
         {
-            const CKvTransferBounds looser(now + 60000, 5000);
+            const CKvTransferBounds looser(60000, 5000);
             EXPECT_LE(CKvTransferBounds::Wait(kConfigured), 5000u);
             EXPECT_EQ(CKvTransferBounds::MaxBytes(), 1000u);
-            const CKvTransferBounds tighter(now + 1000, 10);
+            const CKvTransferBounds tighter(1000, 10);
             EXPECT_LE(CKvTransferBounds::Wait(kConfigured), 1000u);
             EXPECT_EQ(CKvTransferBounds::MaxBytes(), 10u);
         }
@@ -43,17 +42,16 @@ TEST(CKvTransferBounds, NestedScopesKeepTheTighterBound)
 
 TEST(CKvTransferBounds, APassedOrNearDeadlineHasExpired)
 {
-    const ULONGLONG now = ::GetTickCount64();
     {
-        const CKvTransferBounds passed(now - 1, 1000);
+        const CKvTransferBounds passed(0, 1000);
         EXPECT_EQ(CKvTransferBounds::Wait(kConfigured), 0u);
         EXPECT_TRUE(CKvTransferBounds::Expired());
     }
     {
-        const CKvTransferBounds soon(now + CKvTransferBounds::kSlackMs / 2, 1000);
+        const CKvTransferBounds soon(CKvTransferBounds::kSlackMs / 2, 1000);
         EXPECT_TRUE(CKvTransferBounds::Expired());
     }
-    const CKvTransferBounds ahead(now + 10000, 1000);
+    const CKvTransferBounds ahead(10000, 1000);
     EXPECT_FALSE(CKvTransferBounds::Expired());
 }
 

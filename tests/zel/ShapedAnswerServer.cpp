@@ -88,6 +88,7 @@ bool ShapedAnswerServer::SendAll(SOCKET client, const char* data, size_t size)
 
 void ShapedAnswerServer::Serve(SOCKET client, Shape shape)
 {
+    ++m_open;
     u_long nonBlocking = 1;
     ::ioctlsocket(client, FIONBIO, &nonBlocking);
     std::string request;
@@ -127,6 +128,7 @@ void ShapedAnswerServer::Serve(SOCKET client, Shape shape)
     }
     ::shutdown(client, SD_SEND);
     ::closesocket(client);
+    --m_open;
 }
 
 bool ShapedAnswerServer::SendBody(SOCKET client, const Shape& shape, ULONGLONG started)

@@ -45,6 +45,8 @@ public:
     int Requests() const { return m_requests; }
     // Body bytes sent to all clients so far.
     ULONGLONG BytesSent() const { return m_sent; }
+    // Connections whose answer is still being sent (or dripped).
+    int OpenConnections() const { return m_open; }
 
     // A drip that nobody stops ends after this long, so that a test of a transfer that does
     // not end itself still ends.
@@ -61,6 +63,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_open{0};
     std::atomic<ULONGLONG> m_sent{0};
     std::mutex m_lock;
     std::vector<std::thread> m_clients;
