@@ -683,7 +683,10 @@ TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
 {
     for (const wchar_t* extension : {L".CRP", L".txt"}) {
         StartupTree tree;
-        const std::wstring log = tree.HostFolder() + L"shared" + extension;
+        // A title of this tree's own: a working copy that an earlier, killed run left in the
+        // cache cannot stand for one of this run.
+        const std::wstring title = tree.DataName() + L"-shared";
+        const std::wstring log = tree.HostFolder() + title + extension;
         SCOPED_TRACE(Narrow(log));
         tree.Prepare(LogSettings(log));
         tree.InstallZipLibrary();
@@ -714,13 +717,13 @@ TEST(StartupLoad, TwoHostsWithOneEncipheredLogKeepEveryLine)
                 EXPECT_EQ(1u, kvtest::Occurrences(logs, L"\t" + std::wstring(lines.tag) + L" line " + std::to_wstring(n) + L"\r\n"))
                     << lines.tag << n;
         EXPECT_EQ(3u, kvtest::Occurrences(logs, L"   START OF NEW LOGGING INSTANCE\r\n"));
-        ASSERT_EQ(1u, logs.count(L"shared.CRP"));
-        ASSERT_EQ(1u, logs.count(L"shared-2.CRP")) << testing::PrintToString(logs.size());
-        EXPECT_EQ(0u, logs.at(L"shared-2.CRP").find(L"LOG-WARN: log file " + log + L" is in use by another process; "
-                                                     L"this process logs to " + tree.HostFolder() + L"shared-2" +
+        ASSERT_EQ(1u, logs.count(title + L".CRP"));
+        ASSERT_EQ(1u, logs.count(title + L"-2.CRP")) << testing::PrintToString(logs.size());
+        EXPECT_EQ(0u, logs.at(title + L"-2.CRP").find(L"LOG-WARN: log file " + log + L" is in use by another process; "
+                                                     L"this process logs to " + tree.HostFolder() + title + L"-2" +
                                                      extension + L"\r\n"));
-        EXPECT_EQ(std::wstring::npos, logs.at(L"shared.CRP").find(L"\tsecond line "));
-        EXPECT_FALSE(WorkingCopyLeft(L"shared"));
+        EXPECT_EQ(std::wstring::npos, logs.at(title + L".CRP").find(L"\tsecond line "));
+        EXPECT_FALSE(WorkingCopyLeft(title));
     }
 }
 
