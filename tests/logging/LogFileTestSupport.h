@@ -58,14 +58,10 @@ inline void PrintTo(const ScriptNames& names, std::ostream* out)
     *out << names.script;
 }
 
-// Runs kv_crp_tool (beside the test program), each argument quoted; its exit code, or -1 when
-// it did not start or did not end within two minutes.
-inline int RunCrpTool(std::initializer_list<std::wstring> arguments)
+// Runs kv_crp_tool (beside the test program) once, each argument quoted; its exit code, or -1
+// when it did not start or did not end within two minutes.
+inline int RunCrpToolOnce(const std::wstring& tool, std::wstring line)
 {
-    const std::wstring tool = BesideTestProgram(L"kv_crp_tool.exe");
-    std::wstring line = L"\"" + tool + L"\"";
-    for (const std::wstring& argument : arguments)
-        line += L" \"" + argument + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
@@ -79,6 +75,23 @@ inline int RunCrpTool(std::initializer_list<std::wstring> arguments)
         return -1;
     }
     return static_cast<int>(code);
+}
+
+// Under load Wine now and then fails to start a process: it ends at once with a code the tool
+// never gives (its own are 0 to 9). Such a start, and only such a one, is made again.
+inline int RunCrpTool(std::initializer_list<std::wstring> arguments)
+{
+    const std::wstring tool = BesideTestProgram(L"kv_crp_tool.exe");
+    std::wstring line = L"\"" + tool + L"\"";
+    for (const std::wstring& argument : arguments)
+        line += L" \"" + argument + L"\"";
+    for (int attempt = 0;; ++attempt) {
+        const ULONGLONG started = ::GetTickCount64();
+        const int code = RunCrpToolOnce(tool, line);
+        const bool startFailed = (code < 0 || code > 9) && ::GetTickCount64() - started < 500;
+        if (!startFailed || attempt > 0)
+            return code;
+    }
 }
 
 inline bool FileExists(const std::wstring& path)

@@ -201,15 +201,19 @@ TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
     // an XML request, then an upload. Each goes out at once on a connection of its own.
     for (const bool xml : {true, false}) {
         SCOPED_TRACE(xml ? "XML request" : "upload");
+        // The server takes an answer as each request's head arrives and records the request once
+        // its body is in or its connection closed: on a busy machine the two requests' threads
+        // may come in either order, so both get the same answer and are told apart by what they are.
+        const std::string answerText = "<rsp stat=\"ok\"><next/></rsp>";
         file->ResetRequest();
         file->progressAnswer = E_ABORT;
-        server.Queue(RecordingServer::KeptAlive(200, "<never/>"));
+        server.Queue(RecordingServer::KeptAlive(200, answerText));
         const size_t stopped = server.Requests().size();
         EXPECT_EQ(Post(MakeFile(L"big.bin", big)), E_ABORT);
 
         file->ResetRequest();
         file->progressAnswer = S_OK;
-        server.Queue(RecordingServer::KeptAlive(200, "<rsp stat=\"ok\"><next/></rsp>"));
+        server.Queue(RecordingServer::KeptAlive(200, answerText));
         if (xml) {
             CString url = Url(L"/services/rest/?method=check");
             CComPtr<IXMLDOMDocument> document;
@@ -217,13 +221,15 @@ TEST_F(UploadTest, AStoppedUploadLeavesItsConnectionToNoLaterRequest)
         } else {
             EXPECT_EQ(Post(MakeFile(L"next.bin", "2")), S_OK);
             if (answer)
-                EXPECT_EQ(StreamBytes(answer), "<rsp stat=\"ok\"><next/></rsp>");
+                EXPECT_EQ(StreamBytes(answer), answerText);
         }
 
         ASSERT_TRUE(server.WaitForRequests(stopped + 2));
         const std::vector<RecordingServer::Request> requests = server.Requests();
-        const RecordingServer::Request& cut = requests[stopped];
-        const RecordingServer::Request& next = requests[stopped + 1];
+        ASSERT_EQ(requests.size(), stopped + 2);
+        const bool cutFirst = requests[stopped].body.find("big.bin") != std::string::npos;
+        const RecordingServer::Request& cut = requests[cutFirst ? stopped : stopped + 1];
+        const RecordingServer::Request& next = requests[cutFirst ? stopped + 1 : stopped];
         EXPECT_LT(cut.body.size(), big.size());
         EXPECT_EQ(cut.body.find("HTTP/1.1"), std::string::npos);   // no later request in its body
         EXPECT_NE(next.connection, cut.connection);
