@@ -79,19 +79,20 @@ private:
 
     static DWORD WINAPI Serve(void* parameter)
     {
-        CClosingQueue& queue = *static_cast<CClosingQueue*>(parameter);
-        queue.ServeAll();
-        ::EnterCriticalSection(&queue.m_lock);
-        --queue.m_closers;
-        ::LeaveCriticalSection(&queue.m_lock);
+        static_cast<CClosingQueue*>(parameter)->ServeAll(true);
         EndDetachedThread();
     }
 
-    void ServeAll()
+    // A closer leaves the count as it finds the queue empty, under the same lock: an item
+    // pushed a moment later then starts a closer of its own instead of waiting for one that
+    // is on its way out.
+    void ServeAll(bool closer = false)
     {
         for (;;) {
             ::EnterCriticalSection(&m_lock);
             if (m_items.empty()) {
+                if (closer)
+                    --m_closers;
                 ::LeaveCriticalSection(&m_lock);
                 return;
             }
